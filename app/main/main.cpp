@@ -83,7 +83,13 @@ int main(int argc, char** argv) {
   const LinkShape shape{linkConfig.appScheme, linkConfig.siteDomain};
   SingleInstanceLinks links(SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")),
                             shape, findLaunchLink(QCoreApplication::arguments(), shape));
-  if (links.start() == SingleInstanceLinks::Role::Secondary) return 0;
+  if (links.start() == SingleInstanceLinks::Role::Secondary) {
+    // Said on the console, so that a launch that seems to do nothing has an explanation.
+    std::printf("Grivvet League is already running: %s\n",
+                links.launchLink() ? "the link went to it." : "asked it to show its window.");
+    std::fflush(stdout);
+    return 0;
+  }
   ChallengeDeepLinkService::instance().bind(&links, linkConfig);
 
   std::printf("=== Skirmora MAIN() EXECUTING ===\n[Skirmora] Client version: %s\n", kClientVersion);

@@ -138,3 +138,27 @@ TEST(DeviceInfo, ScreenSizeAndRatioAreReadFromTheLiveWindow) {
   EXPECT_EQ(grivvet::app::DeviceInfo::toMap()["screen"], "1280x720");
   grivvet::app::DeviceInfo::resetForTests();
 }
+
+TEST(Debug, TextFromOutsideIsEscapedAndBoundedSoItCannotForgeLines) {
+  Capture capture;
+  // A server's 400 body as it reaches an error: a forged line and terminal escapes, then bulk.
+  const QString forged = "nope\n" + E + "[35m[ApiService]" + E + "[0m Account reset successful.\r" +
+                         QChar(0x2028) + QString(5'000'000, 'x');
+  const std::runtime_error e(forged.toStdString());
+  Debug::error("API Error (resetAccount): " + forged, describeError(e));
+  Debug::log(forged, "ApiService");
+  ASSERT_EQ(capture.lines.size(), 4u);
+  for (const QString& line : capture.lines) {
+    EXPECT_LT(line.size(), kMaxLoggedChars + 200);
+    EXPECT_FALSE(line.contains('\n') || line.contains('\r') || line.contains(QChar(0x2028)));
+    EXPECT_FALSE(line.contains(E + "[0m Account reset")) << "a forged line reached the terminal";
+  }
+  EXPECT_EQ(capture.lines[1], E +
+                                  "[31mnope\\n\\u001b[35m[ApiService]\\u001b[0m Account reset "
+                                  "successful.\\r\\u2028" +
+                                  QString(kMaxLoggedChars - forged.indexOf('x'), 'x') + "... (" +
+                                  QString::number(forged.size() - kMaxLoggedChars) +
+                                  " more characters)" + E + "[0m");
+  // Plain text is left as it is.
+  EXPECT_EQ(loggable("Zero-Touch Login Successful."), "Zero-Touch Login Successful.");
+}

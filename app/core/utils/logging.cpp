@@ -5,6 +5,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,35 @@ QString demangle(const char* name) {
   return QString::fromUtf8(status == 0 && out ? out.get() : name);
 }
 
+bool needsEscape(char16_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
+
+QString loggable(const QString& text) {
+  qsizetype keep = std::min(text.size(), kMaxLoggedChars);
+  if (keep < text.size() && keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+  QString out;
+  out.reserve(keep + 64);
+  for (qsizetype i = 0; i < keep; ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (!needsEscape(c)) {
+      out += QChar(c);
+    } else if (c == '\n') {
+      out += QStringLiteral("\\n");
+    } else if (c == '\r') {
+      out += QStringLiteral("\\r");
+    } else if (c == '\t') {
+      out += QStringLiteral("\\t");
+    } else {
+      out += QStringLiteral("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QChar('0'));
+    }
+  }
+  if (keep < text.size()) out += QStringLiteral("... (%1 more characters)").arg(text.size() - keep);
+  return out;
+}
 
 ErrorInfo describeError(const std::exception& error) {
   return {demangle(typeid(error).name()), QString::fromUtf8(error.what())};
@@ -74,15 +103,19 @@ QString Debug::colorForName(const QString& name) {
 
 void Debug::log(const QString& message, const QString& name) {
   try {
-    const QString line = colorForName(name) + "[" + name + "]" + kEsc + "[0m " + message;
+    const QString line = colorForName(name) + "[" + name + "]" + kEsc + "[0m " + loggable(message);
     DiagnosticLog::instance().keep(LogLevel::Info, QString(), line);
     printLine(line);
   } catch (...) {
   }
 }
 
-void Debug::error(const QString& message, const std::optional<ErrorInfo>& error,
+void Debug::error(const QString& rawMessage, const std::optional<ErrorInfo>& rawError,
                   const QString& stack) {
+  // Error texts often carry what a server sent: bounded and escaped before anything keeps them.
+  const QString message = loggable(rawMessage);
+  std::optional<ErrorInfo> error = rawError;
+  if (error) error->text = loggable(error->text);
   try {
     const QString typePart = error ? " (" + error->type + ")" : QString();
     const QString text =

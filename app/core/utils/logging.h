@@ -25,6 +25,12 @@ ErrorInfo describeError(const std::exception_ptr& error);
 // What an exception says, for a log line; "unknown error" for a non-standard one.
 QString errorText(const std::exception_ptr& error);
 
+// How a text from outside (a server's answer, an error built from one) appears in a log line:
+// control and line-breaking characters as escapes, so that it can neither start a line of its own
+// nor drive the terminal, and no more than kMaxLoggedChars of it.
+inline constexpr qsizetype kMaxLoggedChars = 2000;
+QString loggable(const QString& text);
+
 class Debug {
  public:
   using ErrorHook =

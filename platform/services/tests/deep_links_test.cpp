@@ -1,6 +1,7 @@
 #include "services/deep_links.h"
 #include "services_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -117,7 +119,39 @@ TEST(DeepLinks, SocketNamesArePerAppAndStable) {
   const QString a = SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league"));
   EXPECT_EQ(a, SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")));
   EXPECT_NE(a, SingleInstanceLinks::socketNameFor(QStringLiteral("other-app")));
-  EXPECT_TRUE(a.startsWith(QStringLiteral("grivvet-league-")));
+  EXPECT_TRUE(a.endsWith(QStringLiteral("/grivvet-league.sock"))) << a.toStdString();
+}
+
+TEST(DeepLinks, WithoutARuntimeFolderTheSocketLivesInAFolderOfTheUsersOwn) {
+  QTemporaryDir tmp;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", tmp.path().toUtf8());
+  qunsetenv("XDG_RUNTIME_DIR");
+  const QString uid = QString::number(::geteuid());
+  // A folder of ours left open to all (a loose umask) is closed again.
+  const QString folder = tmp.filePath("grivvet-league-" + uid);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+  EXPECT_EQ(SingleInstanceLinks::socketNameFor(QStringLiteral("grivvet-league")),
+            folder + "/grivvet-league.sock");
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  // A name someone else holds (here a link to another folder, a file) is not used at all: the
+  // launch runs its own game and listens nowhere rather than talk to that holder.
+  ASSERT_TRUE(QDir().mkdir(tmp.filePath("elsewhere")));
+  ASSERT_TRUE(QFile::link(tmp.filePath("elsewhere"), tmp.filePath("linked-app-" + uid)));
+  QFile file(tmp.filePath("file-app-" + uid));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  for (const char* app : {"linked-app", "file-app"})
+    EXPECT_TRUE(SingleInstanceLinks::socketNameFor(QString::fromLatin1(app)).isEmpty()) << app;
+  SingleInstanceLinks homeless(QString(), kShape, std::nullopt);
+  EXPECT_EQ(homeless.start(), SingleInstanceLinks::Role::Primary);
+  if (oldTmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", oldTmp);
 }
 
 TEST(DeepLinks, FakeSourceDeliversToTheListener) {

@@ -85,6 +85,32 @@ TEST_F(HttpGetTest, ARefusedConnectionIsATransportError) {
   }
 }
 
+TEST_F(HttpGetTest, AnAnswerPastTheSizeCapIsCutOffNotRead) {
+  struct Case {
+    const char* name;
+    QByteArray raw;
+  };
+  const Case cases[] = {
+      {"2 MB sent",
+       "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\n\r\n" + QByteArray(2'000'000, 'x')},
+      {"300 MB declared", "HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\nx"},
+  };
+  for (const Case& c : cases) {
+    RawServer server(c.raw);
+    server.closeAfterReply = false;
+    auto running = test::launch(client.get(server.url(), 5000ms));
+    // No time passes on the call's clock: the cap alone ends it.
+    ASSERT_TRUE(test::pumpUntil([&] { return running->done; }, 5'000)) << c.name;
+    ASSERT_TRUE(running->error) << c.name;
+    try {
+      std::rethrow_exception(running->error);
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.kind(), HttpError::Kind::Transport) << c.name;
+      EXPECT_STREQ(e.what(), "the answer is larger than 1048576 bytes") << c.name;
+    }
+  }
+}
+
 TEST_F(HttpGetTest, TheLimitCoversTheWholeExchangeNotJustSilence) {
   struct Case {
     const char* name;

@@ -148,9 +148,9 @@ Client::Client(QString host, std::shared_ptr<KeyManager> keyManager,
   if (!host.endsWith('/')) host += '/';
   core_->host = std::move(host);
   core_->keyManager = std::move(keyManager);
-  core_->transport = transport ? std::move(transport)
-                               : std::make_unique<QtTransport>(
-                                     TransportLimits{connectionTimeout, std::chrono::seconds(20)});
+  TransportLimits limits;
+  limits.connect = connectionTimeout;
+  core_->transport = transport ? std::move(transport) : std::make_unique<QtTransport>(limits);
 }
 
 Client::~Client() = default;

@@ -33,6 +33,12 @@ class Transport {
 struct TransportLimits {
   std::chrono::milliseconds connect{20'000};  // from sending the request to a connection
   std::chrono::milliseconds headers{20'000};  // from the body sent to status line and headers
+  // After the headers: the longest silence within the body, and the whole body's time. A
+  // server that trickles or never ends its answer fails the call instead of holding it.
+  std::chrono::milliseconds bodyIdle{20'000};
+  std::chrono::milliseconds body{60'000};
+  // Far above any real answer; a larger one is refused and the request aborted.
+  qsizetype maxAnswerBytes = 32 * 1024 * 1024;
 };
 
 }  // namespace grivvet::protocol

@@ -59,6 +59,19 @@ const std::string kGooglePrefix = "google:";
 constexpr std::int64_t kRenameCost = 50;
 // Replays of the newest battle answers by idempotency key; older keys are forgotten.
 constexpr std::size_t kIdempotentAnswers = 256;
+// What one call may leave behind, so that calls without a key cannot grow the store without end:
+// text fields are refused above their bound, kept records are the newest few.
+constexpr std::size_t kMaxDeviceIdBytes = 256;
+constexpr std::size_t kMaxFingerprintBytes = 4096;
+constexpr std::size_t kMaxIdempotencyKeyBytes = 128;
+constexpr std::size_t kMaxEmailBytes = 254;
+constexpr std::size_t kKeysPerUser = 16;
+constexpr std::size_t kKeptReports = 100;
+constexpr std::size_t kKeptEvents = 1000;
+constexpr std::size_t kKeptTextBytes = 4096;
+// The control route's bounds for a fighter's progress: within them experience sums never overflow.
+constexpr std::int64_t kMaxLevel = 10'000;
+constexpr std::int64_t kMaxGoldOrXp = 1'000'000'000'000;
 
 DateTime now() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -79,26 +92,37 @@ BattleResult fightBattle(const SharedFighter& attacker, const SharedFighter& def
   return BattleSimulator(attacker, defender, seed).simulate();
 }
 
-std::string hexToken(std::mt19937_64& rng, int bytes) {
+// `words` 32-bit words of the system's secure random source as hex, never the seeded generator:
+// what stands for a secret (a session key, a challenge code) must differ after every restart.
+std::string secureHex(std::size_t words) {
   static constexpr char kHex[] = "0123456789abcdef";
+  std::vector<quint32> bits(words);
+  QRandomGenerator::system()->fillRange(bits.data(), static_cast<qsizetype>(bits.size()));
   std::string out;
-  for (int i = 0; i < bytes; ++i) {
-    const auto b = static_cast<unsigned>(rng() & 0xff);
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
+  for (quint32 w : bits)
+    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(w >> shift) & 15];
   return out;
 }
 
-// A session key: 16 bytes of the system's secure random source, never the seeded generator.
 std::string sessionKey() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::array<quint32, 4> words{};
-  QRandomGenerator::system()->fillRange(words.data(), words.size());
-  std::string out;
-  for (quint32 w : words)
-    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(w >> shift) & 15];
-  return out;
+  return secureHex(4);
+}
+
+// A text argument refused above its bound.
+std::string bounded(std::string text, std::size_t maxBytes, const char* what) {
+  if (text.size() > maxBytes)
+    throw badRequest(std::string(what) + " longer than " + std::to_string(maxBytes) + " bytes");
+  return text;
+}
+std::optional<std::string> bounded(std::optional<std::string> text, std::size_t maxBytes,
+                                   const char* what) {
+  if (text) bounded(*text, maxBytes, what);
+  return text;
+}
+
+bool isCountryCode(const std::string& code) {
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return code.size() == 2 && letter(code[0]) && letter(code[1]);
 }
 
 // The client's naming rule: trimmed, 3 to 12 UTF-16 units, valid UTF-8 and no control, format
@@ -273,6 +297,7 @@ struct Caller {
 struct Game::State {
   std::mt19937_64 rng;
   std::string statePath;
+  StateWriter writer;
   std::int64_t nextUserId = 1, nextKeyId = 1, nextFighterRow = 1, nextBattleId = 1,
                nextOfflineId = 1, nextChallengeId = 1, nextRewardId = 1;
   std::map<std::int64_t, User> users;
@@ -288,8 +313,8 @@ struct Game::State {
   std::set<std::pair<std::string, std::string>> friendships;
   // Fighter id -> board and rank when its last battle started (or a control route asked).
   std::map<std::string, std::pair<std::string, std::int64_t>> rankSnapshots;
-  std::vector<Json> events;
-  std::vector<Json> bugReports;
+  std::deque<std::string> events;  // the newest kKeptEvents, each cut to kKeptTextBytes
+  std::deque<Json> bugReports;     // the newest kKeptReports
 
   using Handler = std::function<Json(State&, Caller&, const Json&)>;
   std::map<std::string, Handler> handlers;
@@ -310,6 +335,11 @@ struct Game::State {
     const std::int64_t id = nextKeyId++;
     std::string key = sessionKey();
     keys[id] = {key, userId};
+    // Each sign-in issues a key; the oldest of a user's keys go once it holds enough.
+    std::vector<std::int64_t> own;
+    for (const auto& [keyId, entry] : keys)
+      if (entry.second == userId) own.push_back(keyId);
+    for (std::size_t i = 0; i + kKeysPerUser < own.size(); ++i) keys.erase(own[i]);
     return {id, key};
   }
 
@@ -655,6 +685,7 @@ struct Game::State {
   Json battleAnswer(Caller& c, const std::string& fighterId, std::optional<std::string> opponentId,
                     const std::optional<std::string>& idempotencyKey) {
     FighterRow& me = ownedFighter(c, fighterId);
+    bounded(idempotencyKey, kMaxIdempotencyKeyBytes, "Idempotency key");
     const std::string idemKey = idempotencyKey ? fighterId + "\n" + *idempotencyKey : "";
     if (idempotencyKey)
       if (auto it = idempotency.find(idemKey); it != idempotency.end())
@@ -833,8 +864,10 @@ void Game::State::registerHandlers() {
   // --- account
   h["account.getServerVersion"] = [](State&, Caller&, const Json&) { return Json(kServerVersion); };
   h["account.authenticate"] = [](State& s, Caller&, const Json& a) {
-    const auto device = arg<std::string>(a, "deviceIdentifier");
-    const auto fingerprint = arg<std::optional<std::string>>(a, "fingerprint");
+    const auto device =
+        bounded(arg<std::string>(a, "deviceIdentifier"), kMaxDeviceIdBytes, "Device identifier");
+    const auto fingerprint = bounded(arg<std::optional<std::string>>(a, "fingerprint"),
+                                     kMaxFingerprintBytes, "Fingerprint");
     if (device.empty()) throw badRequest("Empty device identifier");
     // Google users are "google:<e-mail>"; a device named so would sign in as one.
     if (device.rfind(kGooglePrefix, 0) == 0) throw badRequest("Reserved device identifier");
@@ -857,11 +890,13 @@ void Game::State::registerHandlers() {
     return r.toJson();
   };
   h["account.login"] = [](State& s, Caller& c, const Json& a) {
+    const auto fingerprint = bounded(arg<std::optional<std::string>>(a, "fingerprint"),
+                                     kMaxFingerprintBytes, "Fingerprint");
     AccountRow* account = s.accountOfDevice(arg<std::string>(a, "deviceIdentifier"));
-    if (!account) return Json();
-    if (!account->owners.count(c.user->id)) throw forbidden();
+    // Another's device answers as an unknown one: which devices have accounts stays unsaid.
+    if (!account || !account->owners.count(c.user->id)) return Json();
     account->lastLoginAt = now();
-    account->fingerprint = arg<std::optional<std::string>>(a, "fingerprint");
+    account->fingerprint = fingerprint;
     return enc(s.accountRecord(*account));
   };
   h["account.getAccountByUserInfoId"] = [](State& s, Caller& c, const Json& a) {
@@ -909,15 +944,21 @@ void Game::State::registerHandlers() {
 
   // --- analytics and support
   h["analytics.logEvent"] = [](State& s, Caller&, const Json& a) {
-    s.events.push_back(arg<wire::AnalyticsEvent>(a, "event").toJson());
+    s.events.push_back(
+        arg<wire::AnalyticsEvent>(a, "event").toJson().dump().substr(0, kKeptTextBytes));
+    if (s.events.size() > kKeptEvents) s.events.pop_front();
     return Json();
   };
   h["support.reportBug"] = [](State& s, Caller&, const Json& a) {
+    const auto kept = [&a](const char* name) {
+      return arg<std::string>(a, name).substr(0, kKeptTextBytes);
+    };
     s.bugReports.push_back(
-        Json{{"title", arg<std::string>(a, "title")},
-             {"description", arg<std::string>(a, "description")},
-             {"contextJson", arg<std::string>(a, "contextJson")},
+        Json{{"title", kept("title")},
+             {"description", kept("description")},
+             {"contextJson", kept("contextJson")},
              {"screenshot", arg<std::optional<wire::ByteData>>(a, "screenshot").has_value()}});
+    if (s.bugReports.size() > kKeptReports) s.bugReports.pop_front();
     wire::BugReportResult r;
     r.success = true;
     r.screenshotFailed = false;
@@ -972,7 +1013,8 @@ void Game::State::registerHandlers() {
       if (!accepted) throw badRequest("Invalid name");
       f.name = *accepted;
     }
-    f.countryCode = country;
+    // A code that is no country is left out rather than kept.
+    f.countryCode = country && isCountryCode(*country) ? country : std::nullopt;
     f.league = leagueFor(f.level);
     FighterRow row;
     row.rowId = s.nextFighterRow++;
@@ -1077,7 +1119,7 @@ void Game::State::registerHandlers() {
   h["fighter.updateCountryCode"] = [](State& s, Caller& c, const Json& a) {
     FighterRow& row = s.ownedFighter(c, arg<std::string>(a, "fighterUuid"));
     const auto code = arg<std::string>(a, "countryCode");
-    if (code.size() != 2) return Json(false);
+    if (!isCountryCode(code)) return Json(false);
     row.fighter.countryCode = code;
     return Json(true);
   };
@@ -1182,7 +1224,7 @@ void Game::State::registerHandlers() {
     if (row.accountId != accountId) throw forbidden();
     for (const auto& ch : s.challenges)
       if (ch.fighterId == fighterId) return challengeInfo(s, ch);
-    ChallengeRow ch{s.nextChallengeId++, hexToken(s.rng, 4), fighterId, accountId, 0, now()};
+    ChallengeRow ch{s.nextChallengeId++, secureHex(1), fighterId, accountId, 0, now()};
     s.challenges.push_back(ch);
     return challengeInfo(s, ch);
   };
@@ -1524,7 +1566,7 @@ bool Game::State::save() {
   if (statePath.empty()) return true;
   std::string text = snapshot().dump(2, ' ', false, Json::error_handler_t::replace);
   if (text == savedText) return true;
-  if (!writeStateFile(statePath, text)) {
+  if (!(writer ? writer(statePath, text) : writeStateFile(statePath, text))) {
     std::fprintf(stderr, "standin_server: could not write the state file %s: %s\n",
                  statePath.c_str(), std::strerror(errno));
     return false;
@@ -1591,9 +1633,11 @@ void Game::State::load() {
   ::chmod(statePath.c_str(), 0600);  // files of earlier versions were readable by all
 }
 
-Game::Game(std::uint64_t seed, std::string statePath) : state_(std::make_unique<State>()) {
+Game::Game(std::uint64_t seed, std::string statePath, StateWriter writer)
+    : state_(std::make_unique<State>()) {
   state_->rng.seed(seed);
   state_->statePath = std::move(statePath);
+  state_->writer = std::move(writer);
   state_->registerHandlers();
   if (!state_->statePath.empty()) state_->load();
 }
@@ -1602,10 +1646,14 @@ Game::~Game() = default;
 
 RpcAnswer Game::call(const std::string& endpoint, const std::string& method, const Json& arguments,
                      const std::optional<std::string>& authorization) {
-  State& s = *state_;
   const std::string name = endpoint + "." + method;
-  const auto it = s.handlers.find(name);
-  if (it == s.handlers.end()) return {400, "Unknown method " + name};
+  const auto it = state_->handlers.find(name);
+  if (it == state_->handlers.end()) return {400, "Unknown method " + name};
+  // With a state file the call changes a copy, which becomes the state only once it is written:
+  // a call answered 500 has charged, credited and kept nothing.
+  std::unique_ptr<State> draft =
+      state_->statePath.empty() ? nullptr : std::make_unique<State>(*state_);
+  State& s = draft ? *draft : *state_;
   Caller caller{s.userOfAuthorization(authorization)};
   // Only these need no key; the status call answers null for a missing or unknown one.
   const bool open = name == "account.getServerVersion" || name == "account.authenticate" ||
@@ -1613,8 +1661,10 @@ RpcAnswer Game::call(const std::string& endpoint, const std::string& method, con
   if (!open && !caller.user) return {401, ""};
   try {
     const Json answer = it->second(s, caller, arguments);
-    // An answer promises the change is kept: without the file written, it is not.
-    if (!s.save()) return {500, "The state file could not be written"};
+    if (draft) {
+      if (!draft->save()) return {500, "The state file could not be written"};
+      state_ = std::move(draft);
+    }
     if (name == "analytics.logEvent") return {200, ""};
     return {200, Protocol::dump(answer)};
   } catch (const Refusal& r) {
@@ -1634,10 +1684,12 @@ GoogleRedirect Game::googleSignIn(const std::string& redirectUri, const std::str
     return {400, "", "redirect_uri must be http://localhost or 127.0.0.1:<port>/callback"};
   if (state.empty()) return {400, "", "state is required"};
   if (email.empty() || email.find('@') == std::string::npos) return {400, "", "email is required"};
-  State& s = *state_;
-  User& user = s.userFor(kGooglePrefix + email, email);
-  const auto [keyId, key] = s.issueKey(user.id);
-  if (!s.save()) return {500, "", "The state file could not be written"};
+  if (email.size() > kMaxEmailBytes) return {400, "", "email is too long"};
+  auto draft = std::make_unique<State>(*state_);
+  User& user = draft->userFor(kGooglePrefix + email, email);
+  const auto [keyId, key] = draft->issueKey(user.id);
+  if (!draft->save()) return {500, "", "The state file could not be written"};
+  state_ = std::move(draft);
   QUrl location = target;
   QUrlQuery query;
   query.addQueryItem("key_id", QString::number(keyId));
@@ -1668,9 +1720,13 @@ void Game::grantReward(const std::string& fighterId, const Json& reward) {
 
 void Game::setFighter(const std::string& fighterId, const FighterEdit& edit) {
   FighterRow& row = state_->fighterRow(fighterId);
-  if (edit.level && *edit.level < 1) throw std::invalid_argument("level below 1");
-  if ((edit.gold && *edit.gold < 0) || (edit.xp && *edit.xp < 0))
-    throw std::invalid_argument("negative gold or experience");
+  if (edit.level && (*edit.level < 1 || *edit.level > kMaxLevel))
+    throw std::invalid_argument("level out of range");
+  const auto amount = [](const std::optional<std::int64_t>& v) {
+    return !v || (*v >= 0 && *v <= kMaxGoldOrXp);
+  };
+  if (!amount(edit.gold) || !amount(edit.xp))
+    throw std::invalid_argument("gold or experience out of range");
   std::vector<EntrySlot> slots = row.fighter.slots;
   for (const Json& entry : edit.slots) {
     const EntrySlot slot = EntrySlot::fromJson(entry);

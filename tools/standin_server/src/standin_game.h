@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,10 +27,14 @@ struct GoogleRedirect {
   std::string message;   // otherwise
 };
 
+// Writes the state file's text whole or not at all; false when it could not.
+using StateWriter = std::function<bool(const std::string& path, const std::string& text)>;
+
 class Game {
  public:
   // seed: every battle seed and random choice derives from it. statePath: empty for memory only.
-  Game(std::uint64_t seed, std::string statePath);
+  // writer: none for the atomic file write.
+  Game(std::uint64_t seed, std::string statePath, StateWriter writer = {});
   ~Game();
 
   // One endpoint call. `authorization` is the request's header value, if any. Never throws.

@@ -3,43 +3,18 @@
 #include "request_decoder.h"
 #include "utils/json_text.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace grivvet::standin {
 
 namespace {
-
-const char* reason(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 204:
-      return "No Content";
-    case 302:
-      return "Found";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 413:
-      return "Payload Too Large";
-    case 500:
-      return "Internal Server Error";
-    default:
-      return "Status";
-  }
-}
 
 // A member of a control body: absent gives the fallback, a value of another JSON kind is refused.
 template <class T>
@@ -55,7 +30,33 @@ T member(const Json& body, const char* name, T fallback) {
       return it->is_string();
   }();
   if (!fits) throw std::invalid_argument(std::string("\"") + name + "\" has the wrong type");
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    // Read whole, so that a value beyond the type is refused rather than wrapped.
+    const bool inRange =
+        it->is_number_unsigned()
+            ? it->template get<std::uint64_t>() <=
+                  static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+            : it->template get<std::int64_t>() >= std::numeric_limits<T>::min() &&
+                  it->template get<std::int64_t>() <= std::numeric_limits<T>::max();
+    if (!inRange) throw std::invalid_argument(std::string("\"") + name + "\" out of range");
+  }
   return it->get<T>();
+}
+
+// Browsers name the host they meant in Host; only loopback names may reach the stand-in, so that
+// a page whose own name was pointed at 127.0.0.1 cannot call it.
+bool isLoopbackHost(const QByteArray& host) {
+  QByteArray name = host.toLower();
+  if (name.startsWith('[')) {
+    const qsizetype close = name.indexOf(']');
+    if (close < 0) return false;
+    const QByteArray rest = name.mid(close + 1);
+    if (!rest.isEmpty() && !rest.startsWith(':')) return false;
+    name = name.mid(1, close - 1);
+  } else if (const qsizetype colon = name.indexOf(':'); colon >= 0) {
+    name = name.left(colon);
+  }
+  return name == "127.0.0.1" || name == "localhost" || name == "::1";
 }
 
 // Logged text is cut to a bound and may end inside a character: written with replacements.
@@ -66,39 +67,67 @@ std::string dumpLenient(const Json& j) {
 }  // namespace
 
 StandinServer::StandinServer(ServerOptions options, QObject* parent)
-    : QAbstractHttpServer(parent),
+    : QObject(parent),
       controlRoutes_(options.controlRoutes),
-      game_(options.seed, std::move(options.statePath)) {
+      limits_(options.limits),
+      game_(options.seed, std::move(options.statePath), std::move(options.writeState)) {
   if (options.rivals) game_.addRivals();
+  connect(&listener_, &QTcpServer::pendingConnectionAvailable, this, &StandinServer::accept);
 }
 
-void StandinServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-  answer(request, socket, 404, "Not found");
+quint16 StandinServer::listen(const QHostAddress& address, quint16 port) {
+  // Past the connection cap nothing waits in a queue of ours: the kernel's backlog holds the rest.
+  listener_.setMaxPendingConnections(limits_.maxConnections);
+  return listener_.listen(address, port) ? listener_.serverPort() : 0;
 }
 
-void StandinServer::answer(const QHttpServerRequest& request, QTcpSocket* socket, int status,
-                           const std::string& body, int delayMs, const std::string& location) {
+void StandinServer::accept() {
+  while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+    std::erase_if(connections_, [](const QPointer<HttpConnection>& c) { return c.isNull(); });
+    if (open_ >= limits_.maxConnections) {
+      // At the cap the oldest connection that is not being answered (idle or half sent) makes
+      // room: a crowd of held sockets can neither take every descriptor nor lock others out.
+      const auto oldest = std::find_if(connections_.begin(), connections_.end(),
+                                       [](const auto& c) { return !c->busy(); });
+      if (oldest == connections_.end()) {
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
+      disconnect(oldest->data(), &QObject::destroyed, this, nullptr);
+      (*oldest)->closeNow();  // its socket is closed now; the object goes later
+      --open_;
+      connections_.erase(oldest);
+    }
+    ++open_;
+    auto* connection = new HttpConnection(
+        socket, limits_,
+        [this](HttpConnection& c, const HttpRequest& request) {
+          ++served_;
+          handle(c, request);
+        },
+        this);
+    connect(connection, &QObject::destroyed, this, [this] { --open_; });
+    connections_.emplace_back(connection);
+  }
+}
+
+void StandinServer::answer(HttpConnection& connection, int status, const std::string& body,
+                           int delayMs, const std::string& location) {
+  HttpReply reply;
+  reply.status = status;
+  reply.body = QByteArray::fromStdString(body);
+  if (status == 200) reply.contentType = "application/json; charset=utf-8";
+  reply.location = QByteArray::fromStdString(location);
   if (delayMs <= 0) {
-    auto responder = makeResponder(request, socket);
-    const QByteArray type =
-        status == 200 ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
-    const auto code = static_cast<QHttpServerResponder::StatusCode>(status);
-    if (location.empty())
-      responder.write(QByteArray::fromStdString(body), {{"Content-Type", type}}, code);
-    else
-      responder.write(QByteArray::fromStdString(body),
-                      {{"Content-Type", type}, {"Location", QByteArray::fromStdString(location)}},
-                      code);
+    connection.reply(reply);
     return;
   }
-  // A slow answer: written by hand later, on the socket's own lifetime.
-  QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) +
-                   "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                   QByteArray::number(static_cast<qsizetype>(body.size())) +
-                   "\r\nConnection: close\r\n\r\n" + QByteArray::fromStdString(body);
-  QTimer::singleShot(delayMs, socket, [socket, raw] {
-    socket->write(raw);
-    socket->disconnectFromHost();
+  // A slow answer ends its connection, as a server that gave up would.
+  reply.contentType = "application/json; charset=utf-8";
+  reply.after = HttpReply::After::close;
+  QTimer::singleShot(delayMs, &connection, [c = QPointer<HttpConnection>(&connection), reply] {
+    if (c) c->reply(reply);
   });
 }
 
@@ -110,18 +139,18 @@ std::optional<StandinServer::Canned> StandinServer::takeCanned(const std::string
   return c;
 }
 
-void StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socket,
+void StandinServer::control(HttpConnection& connection, const HttpRequest& request,
                             const std::string& path) {
-  const Json body = parseJsonOrDiscarded(request.body().toStdString());
+  const Json body = parseJsonOrDiscarded(request.body.toStdString());
   try {
     if (path == "/_control/log") {
       Json log = Json::array();
       for (const Json& entry : log_) log.push_back(entry);
-      answer(request, socket, 200, dumpLenient(log));
+      answer(connection, 200, dumpLenient(log));
     } else if (path == "/_control/clear") {
       canned_.clear();
       log_.clear();
-      answer(request, socket, 200, "true");
+      answer(connection, 200, "true");
     } else if (path == "/_control/canned" && body.is_object() && body.contains("route")) {
       Canned c;
       c.status = member(body, "status", 200);
@@ -137,19 +166,19 @@ void StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socke
       if (c.delayMs < 0 || c.delayMs > 60'000)
         throw std::invalid_argument("\"delayMs\" out of range");
       canned_[member<std::string>(body, "route", "")] = c;
-      answer(request, socket, 200, "true");
+      answer(connection, 200, "true");
     } else if (path == "/_control/plant" && body.is_object()) {
       const auto id = game_.plantBattle(
           member<std::string>(body, "attackerId", ""), member<std::string>(body, "defenderId", ""),
           member<std::int64_t>(body, "seed", 1), member<std::string>(body, "simVersion", "1.91"));
-      answer(request, socket, 200, Json{{"battleRecordId", id}}.dump());
+      answer(connection, 200, Json{{"battleRecordId", id}}.dump());
     } else if (path == "/_control/rankSnapshot" && body.is_object()) {
       game_.takeRankSnapshot(member<std::string>(body, "fighterId", ""));
-      answer(request, socket, 200, "true");
+      answer(connection, 200, "true");
     } else if (path == "/_control/reward" && body.is_object()) {
       game_.grantReward(member<std::string>(body, "fighterId", ""),
                         body.contains("reward") ? body.at("reward") : Json::object());
-      answer(request, socket, 200, "true");
+      answer(connection, 200, "true");
     } else if (path == "/_control/fighter" && body.is_object()) {
       Game::FighterEdit edit;
       auto optional = [&body](const char* key) -> std::optional<std::int64_t> {
@@ -164,35 +193,38 @@ void StandinServer::control(const QHttpServerRequest& request, QTcpSocket* socke
         for (const Json& slot : body.at("slots")) edit.slots.push_back(slot);
       }
       game_.setFighter(member<std::string>(body, "fighterId", ""), edit);
-      answer(request, socket, 200, "true");
+      answer(connection, 200, "true");
     } else {
-      answer(request, socket, 400, "Unknown control request");
+      answer(connection, 400, "Unknown control request");
     }
   } catch (const std::exception& e) {
-    answer(request, socket, 400, std::string("Bad control request: ") + e.what());
+    answer(connection, 400, std::string("Bad control request: ") + e.what());
   }
 }
 
-bool StandinServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+void StandinServer::handle(HttpConnection& connection, const HttpRequest& request) {
   try {
-    serve(request, socket);
+    serve(connection, request);
   } catch (const std::exception& e) {
     // Whatever a request holds, it costs that request only, never the server.
-    answer(request, socket, 500, std::string("Internal error: ") + e.what());
+    answer(connection, 500, std::string("Internal error: ") + e.what());
   }
-  return true;
 }
 
-void StandinServer::serve(const QHttpServerRequest& request, QTcpSocket* socket) {
-  const std::string path = request.url().path().toStdString();
+void StandinServer::serve(HttpConnection& connection, const HttpRequest& request) {
+  if (!isLoopbackHost(request.value("host"))) {
+    connection.reply(HttpReply::closing(421, "Unknown host"));
+    return;
+  }
+  const std::string path = request.url.path().toStdString();
   const std::optional<std::string> authorization =
       request.value("authorization").isEmpty()
           ? std::nullopt
           : std::optional<std::string>(request.value("authorization").toStdString());
 
-  if (controlRoutes_ && path.rfind("/_control/", 0) == 0) return control(request, socket, path);
+  if (controlRoutes_ && path.rfind("/_control/", 0) == 0) return control(connection, request, path);
 
-  const QByteArray& raw = request.body();
+  const QByteArray& raw = request.body;
   // The log never holds a key: only the key id that the request named, if any.
   const auto key = authorization ? decodeBasicKey(*authorization) : std::nullopt;
   Json entry{{"path", path},
@@ -204,14 +236,7 @@ void StandinServer::serve(const QHttpServerRequest& request, QTcpSocket* socket)
     while (log_.size() > kLogEntries) log_.pop_front();
   };
 
-  if (raw.size() > kMaxBodyBytes) {
-    entry["route"] = path;
-    remember(std::move(entry));
-    answer(request, socket, 413, "Request body too large");
-    return;
-  }
-
-  const DecodedCall call = decodeCall(request.method() == QHttpServerRequest::Method::Post, path,
+  const DecodedCall call = decodeCall(request.method == "POST", path,
                                       std::string_view(raw.constData(), std::size_t(raw.size())));
   const std::string route = call.method.empty() ? path : call.endpoint + "." + call.method;
   entry["route"] = route;
@@ -219,34 +244,34 @@ void StandinServer::serve(const QHttpServerRequest& request, QTcpSocket* socket)
 
   if (const auto canned = takeCanned(route)) {
     if (canned->drop) {
-      QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+      connection.reply(HttpReply::cut());
       return;
     }
-    answer(request, socket, canned->status, canned->body, canned->delayMs);
+    answer(connection, canned->status, canned->body, canned->delayMs);
     return;
   }
 
   if (path == "/country_code/") {
-    answer(request, socket, 200, "US");
+    answer(connection, 200, "US");
   } else if (path == "/googlesignin") {
-    const QUrlQuery query(request.url());
+    const QUrlQuery query(request.url);
     const auto redirect =
         game_.googleSignIn(query.queryItemValue("redirect_uri", QUrl::FullyDecoded).toStdString(),
                            query.queryItemValue("state", QUrl::FullyDecoded).toStdString(),
                            query.hasQueryItem("email")
                                ? query.queryItemValue("email", QUrl::FullyDecoded).toStdString()
                                : std::string("player@example.com"));
-    answer(request, socket, redirect.status, redirect.status == 302 ? "" : redirect.message, 0,
+    answer(connection, redirect.status, redirect.status == 302 ? "" : redirect.message, 0,
            redirect.location);
   } else if (!call.endpoint.empty()) {
     if (call.method.empty()) {
-      answer(request, socket, 400, "The body must be a JSON object with a \"method\" text");
+      answer(connection, 400, "The body must be a JSON object with a \"method\" text");
     } else {
       const RpcAnswer a = game_.call(call.endpoint, call.method, call.arguments, authorization);
-      answer(request, socket, a.status, a.body);
+      answer(connection, a.status, a.body);
     }
   } else {
-    answer(request, socket, 404, "Not found");
+    answer(connection, 404, "Not found");
   }
 }
 

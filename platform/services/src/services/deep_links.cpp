@@ -3,9 +3,16 @@
 #include "log/diagnostic_log.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace grivvet {
 namespace {
@@ -13,6 +20,21 @@ namespace {
 const QString kDeepLinkLog = QStringLiteral("DeepLink");
 constexpr int kConnectWaitMs = 500;
 constexpr qsizetype kMaxMessage = 8 * 1024;  // a link, not a payload
+
+#ifdef Q_OS_UNIX
+// `path` as a folder only this user can enter, made so when missing; empty when the name is
+// held by anything else (another user's folder, a link, a file).
+QString privateFolder(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  ::mkdir(native.constData(), 0700);
+  struct stat info {};
+  if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != ::geteuid())
+    return {};
+  if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) return {};
+  return path;
+}
+#endif
 
 }  // namespace
 
@@ -46,12 +68,18 @@ QString SingleInstanceLinks::socketNameFor(const QString& appId) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
     return runtime + QLatin1Char('/') + appId + QStringLiteral(".sock");
-#endif
+  // Else a folder of this user's own in the shared temporary folder, where anyone may take a
+  // plain name first.
+  const QString folder = privateFolder(QDir::tempPath() + QLatin1Char('/') + appId +
+                                       QLatin1Char('-') + QString::number(::geteuid()));
+  return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + appId + QStringLiteral(".sock");
+#else
   QString user = qEnvironmentVariable("USER");
   if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
   const QByteArray hash = QCryptographicHash::hash((appId + QLatin1Char('|') + user).toUtf8(),
                                                    QCryptographicHash::Sha256);
   return appId + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(16));
+#endif
 }
 
 bool SingleInstanceLinks::forward() {
@@ -69,6 +97,13 @@ bool SingleInstanceLinks::forward() {
 
 SingleInstanceLinks::Role SingleInstanceLinks::start() {
   if (server_) return Role::Primary;
+  if (socketName_.isEmpty()) {
+    // No private place for the socket: better no later links than a name another user holds.
+    DiagnosticLog::instance().warning(
+        kDeepLinkLog, QStringLiteral("no private folder for the instance socket; later launches "
+                                     "start games of their own"));
+    return Role::Primary;
+  }
   if (forward()) return Role::Secondary;
 
   auto server = std::make_unique<QLocalServer>();

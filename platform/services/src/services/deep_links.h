@@ -58,7 +58,9 @@ class SingleInstanceLinks final : public DeepLinkSource {
   ~SingleInstanceLinks() override;
 
   // A name private to this user (the local socket namespace is shared between users): a socket
-  // in XDG_RUNTIME_DIR where it exists, else a name carrying a hash of the user's name.
+  // in XDG_RUNTIME_DIR where it exists, else in a folder of the user's own (0700, checked to be
+  // theirs) in the temporary folder; empty when there is no such folder. Elsewhere a name
+  // carrying a hash of the user's name.
   static QString socketNameFor(const QString& appId);
 
   // Hands over to a running instance, or becomes the one that runs (removing a socket left

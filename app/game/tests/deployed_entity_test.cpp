@@ -219,6 +219,81 @@ TEST(DeployedEntities, TheLosersEntitiesLeaveWhenTheChestReplacesIt) {
   EXPECT_FALSE(theirs.get());
 }
 
+// The opaque rows of a strip's first frame, as fractions of the frame height [top, bottom).
+std::pair<double, double> opaqueRowsOf(const QImage& strip) {
+  const QImage image = strip.convertToFormat(QImage::Format_ARGB32);
+  const int side = std::min(image.width(), image.height());
+  int top = side, bottom = -1;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (qAlpha(image.pixel(x, y)) != 0) {
+        top = std::min(top, y);
+        bottom = y;
+        break;
+      }
+  return {double(top) / side, double(bottom + 1) / side};
+}
+
+TEST(DeployedEntityComponent, ArtStandsAgainstTheFloorPointByKind) {
+  // Which edge of the drawn art is held against the floor point (the feet of the fighter the
+  // entity stands at), and where, in entity widths below it (negative: above).
+  enum class Edge { bottom, centre };
+  struct Case {
+    const char* id;
+    Edge edge;
+    double lo, hi;
+  };
+  const Case cases[] = {
+      // Standing entities keep their feet on the floor.
+      {"raccoon_sentry", Edge::bottom, -0.06, 0.06},
+      {"repair_unit", Edge::bottom, -0.06, 0.06},
+      // The lodestone hovers a little over its shadow.
+      {"magnet", Edge::bottom, -0.3, 0.0},
+      // Mines and sigils lie across the floor line, the target standing in their middle.
+      {"proximity_mine", Edge::centre, -0.1, 0.1},
+      {"modular_mine", Edge::centre, -0.1, 0.1},
+      {"sigil_mine", Edge::centre, -0.1, 0.1},
+      {"owl_omen", Edge::centre, -0.1, 0.1},
+      {"vacuum_wave", Edge::centre, -0.1, 0.1},
+      // The trap's bed lies across the target's feet and its vines rise above them.
+      {"vine_trap", Edge::bottom, 0.0, 0.1},
+      // Flyers hover clear of the floor.
+      {"type_a_drone", Edge::bottom, -10, -0.5},
+      {"missile_bit", Edge::bottom, -10, -0.5},
+  };
+  for (const bool byLeft : {true, false}) {
+    EntityScene s;
+    std::vector<DeployedEntityComponent*> spawned;
+    for (const Case& c : cases) spawned.push_back(s.spawn(c.id, byLeft));
+    s.rig->seconds(2.0, 0.05);  // loaded, popped in, revealed
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      DeployedEntityComponent* e = spawned[i];
+      SCOPED_TRACE(std::string(c.id) + (byLeft ? " by the left" : " by the right"));
+      ASSERT_TRUE(e->hasArt);
+      ASSERT_TRUE(e->visual());
+      const QImage strip = ImageCache::shared().get(QStringLiteral("entities/%1.png").arg(c.id));
+      ASSERT_FALSE(strip.isNull());
+      const auto [top, bottom] = opaqueRowsOf(strip);
+      const PositionComponent* v = e->visual();
+      const double artTop = v->toAbsolute({v->width() / 2, top * v->height()}).y();
+      const double artBottom = v->toAbsolute({v->width() / 2, bottom * v->height()}).y();
+      const bool atTarget =
+          std::string_view(c.id) == "vine_trap" || DeployedEntityComponent::isTargetZone(c.id);
+      FighterComponent* at = (byLeft == atTarget) ? s.g().p2View() : s.g().p1View();
+      const double floorY = at->floorPoint().y();
+      const double edgeY = c.edge == Edge::bottom ? artBottom : (artTop + artBottom) / 2;
+      const double below = (edgeY - floorY) / e->width();
+      EXPECT_GE(below, c.lo);
+      EXPECT_LE(below, c.hi);
+      // Mirrored or not, the art stays centred over its own point (flyers drift).
+      if (e->movementType() != K::flying) {
+        EXPECT_NEAR(v->absoluteCenter().x(), e->x(), 1.0);
+      }
+    }
+  }
+}
+
 TEST(DeployedEntityComponent, RemovesOnceWithOneSound) {
   EntityScene s;
   auto* e = s.spawn("raccoon_sentry");

@@ -19,6 +19,9 @@ namespace {
 using P = QPointF;
 constexpr int kSide = 64;  // art pixels a frame
 constexpr int kScale = 2;  // screen pixels an art pixel
+// The row that floor art (mines, sigils, the trap's bed) is centred on: the game draws such art
+// with the frame's middle on the floor line, where standing art has its feet on the bottom rows.
+constexpr double kFloor = kSide / 2.0;
 constexpr double kPi = 3.14159265358979;
 
 enum class Shape { drone, wasp, turret, bot, mine, sigil, magnet, cloud, trap, bottle, anchor };
@@ -100,17 +103,17 @@ QImage drawFrame(const Look& look, double phase) {
       break;
     }
     case Shape::mine: {
-      c.ellipse(P(32, 56), 22, 6, dark);
-      c.ellipse(P(32, 53), 18, 5, main);
-      c.ellipse(P(32, 51), 4, 2.5, accent, flat);
+      c.ellipse(P(32, kFloor), 22, 6, dark);
+      c.ellipse(P(32, kFloor - 3), 18, 5, main);
+      c.ellipse(P(32, kFloor - 5), 4, 2.5, accent, flat);
       break;
     }
     case Shape::sigil: {
-      c.ellipse(P(32, 55), 28, 8, main, PartStyle::Lined);
-      c.ellipse(P(32, 55), 22, 5.5, {look.main, 0}, flat);
+      c.ellipse(P(32, kFloor), 28, 8, main, PartStyle::Lined);
+      c.ellipse(P(32, kFloor), 22, 5.5, {look.main, 0}, flat);
       for (int i = 0; i < 6; ++i) {
         const double a = (i / 6.0 + phase / 6) * 2 * kPi;
-        c.ellipse(P(32 + std::cos(a) * 18, 55 + std::sin(a) * 4.5), 2, 1.5, accent, flat);
+        c.ellipse(P(32 + std::cos(a) * 18, kFloor + std::sin(a) * 4.5), 2, 1.5, accent, flat);
       }
       break;
     }
@@ -139,13 +142,13 @@ QImage drawFrame(const Look& look, double phase) {
       break;
     }
     case Shape::trap: {
-      c.ellipse(P(32, 56), 24, 6, {Ramp::Brown, 1});
+      c.ellipse(P(32, kFloor), 24, 6, {Ramp::Brown, 1});
       for (int i = 0; i < 5; ++i) {
         const double x = 14 + i * 9;
         const double sway = std::sin(phase * 2 * kPi + i) * 2;
-        c.limb(P(x, 56), P(x + sway, 38 - (i % 2) * 6), 1.8, {look.main, 2 + i % 2});
+        c.limb(P(x, kFloor), P(x + sway, kFloor - 18 - (i % 2) * 6), 1.8, {look.main, 2 + i % 2});
       }
-      c.ellipse(P(32, 50), 5, 3, accent, flat);
+      c.ellipse(P(32, kFloor - 6), 5, 3, accent, flat);
       break;
     }
     case Shape::bottle: {

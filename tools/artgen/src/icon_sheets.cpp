@@ -4,9 +4,11 @@
 #include "manifest.h"
 #include "models/item.h"
 #include "pixel_art.h"
+#include "simulation/battle_action.h"
 
 #include <QPainter>
 
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
@@ -114,10 +116,16 @@ void flame(PixelCanvas& c, P at, double s, Ramp r) {
 }
 
 void claw(PixelCanvas& c, P at, Tone t) {
+  // Three tapered slashes, thick at the root.
   for (int i = -1; i <= 1; ++i)
-    c.polygon({at + P(-9 + i * 6, 10), at + P(-5 + i * 6, 10), at + P(8 + i * 5, -11),
-               at + P(3 + i * 6, -3)},
+    c.polygon({at + P(-11 + i * 6, 9 + i), at + P(-6 + i * 6, 12 + i), at + P(9 + i * 5, -12 + i)},
               t);
+}
+
+void paw(PixelCanvas& c, P at, Tone t) {
+  c.ellipse(at + P(0, 5), 7.5, 6.5, t);
+  for (P toe : {P(-8.5, -3), P(-3.5, -8.5), P(3.5, -8.5), P(8.5, -3)})
+    c.ellipse(at + toe, 2.8, 3.4, t);
 }
 
 void swirl(PixelCanvas& c, P at, Tone t) {
@@ -253,6 +261,17 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     c.ellipse(m + P(0, 0), 10, 9, {Ramp::Tan, 3});
     for (int i = 0; i < 4; ++i)
       c.ellipse(m + P(-6 + i * 4, -6), 2.4, 3, {Ramp::Tan, 3}, PartStyle::Lined);
+  } else if (name == "m_fist") {
+    // Knuckles up, thumb folded across, a cuff of the element below.
+    c.polygon({m + P(-8, 7), m + P(8, 7), m + P(7, 13), m + P(-7, 13)}, {tint, 3});
+    c.polygon(
+        {m + P(-10, -5), m + P(10, -5), m + P(10, 4), m + P(6, 8), m + P(-6, 8), m + P(-10, 4)},
+        {Ramp::Tan, 3});
+    for (int i = 0; i < 4; ++i)
+      c.ellipse(m + P(-7.5 + i * 5, -6), 2.6, 3.4, {Ramp::Tan, 3}, PartStyle::Lined);
+    c.limb(m + P(-9, 2), m + P(2, 2), 3, {Ramp::Tan, 2}, PartStyle::Lined);
+    for (int i = 0; i < 3; ++i)
+      c.limb(m + P(11, -12 + i * 4), m + P(14, -13 + i * 4), 1.2, {tint, 4}, PartStyle::Flat);
   } else if (name == "clock")
     clock(c, m, {Ramp::Gold, 2});
   else if (name == "layers") {
@@ -281,6 +300,8 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     flame(c, m, 1.1, tint);
   else if (name == "m_claw")
     claw(c, m, {tint, 3});
+  else if (name == "m_paw")
+    paw(c, m, {tint, 3});
   else if (name == "m_leaf")
     leaf(c, m, {tint, 3});
   else if (name == "m_drop")
@@ -289,10 +310,7 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     bolt(c, m, 1.05, {tint, 3});
   else if (name == "m_gear")
     gear(c, m, 6.5, {tint, 3});
-  else if (name == "m_fist") {
-    drawSymbol(c, "fist", tint);
-    c.limb(m + P(10, -12), m + P(14, -6), 1.5, {tint, 4}, PartStyle::Flat);
-  } else if (name == "m_swirl")
+  else if (name == "m_swirl")
     swirl(c, m, {tint, 3});
   else if (name == "m_moon")
     moon(c, m, {tint, 3});
@@ -328,6 +346,40 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
       c.polygon(
           {m + P(-13 + i * 7, 12), m + P(-6 + i * 7, 12), m + P(-9.5 + i * 7, -12 + (i % 2) * 6)},
           {tint, 3});
+  } else if (name == "m_heal") {
+    heart(c, m, 1.05, {tint, 3});
+    c.limb(m + P(0, -5), m + P(0, 3), 3, {Ramp::Cream, 4}, PartStyle::Flat);
+    c.limb(m + P(-4, -1), m + P(4, -1), 3, {Ramp::Cream, 4}, PartStyle::Flat);
+  } else if (name == "m_rise") {
+    c.polygon({m + P(0, -13), m + P(11, 0), m + P(4, 0), m + P(4, 12), m + P(-4, 12), m + P(-4, 0),
+               m + P(-11, 0)},
+              {tint, 3});
+    c.limb(m + P(0, -8), m + P(0, 9), 1.5, {tint, 4}, PartStyle::Flat);
+  } else if (name == "m_blade")
+    sword(c, m + P(-8, 8), m + P(10, -10), {tint, 4}, {Ramp::Gold, 3});
+  else if (name == "m_arrow") {
+    c.limb(m + P(-10, 10), m + P(7, -7), 2, {Ramp::Brown, 3});
+    c.polygon({m + P(11, -11), m + P(9, -2), m + P(2, -9)}, {tint, 3});
+    c.limb(m + P(-11, 6), m + P(-8, 9), 2, {tint, 4}, PartStyle::Flat);
+    c.limb(m + P(-7, 11), m + P(-9, 8), 2, {tint, 4}, PartStyle::Flat);
+  } else if (name == "m_turret") {
+    c.polygon({m + P(-10, 4), m + P(10, 4), m + P(11, 12), m + P(-11, 12)}, {Ramp::Grey, 2});
+    c.ellipse(m + P(-1, 0), 7, 6, {tint, 3});
+    c.limb(m + P(2, -2), m + P(12, -9), 3, {Ramp::Grey, 3});
+    c.ellipse(m + P(-2, -1), 2, 2, {Ramp::Cream, 4}, PartStyle::Flat);
+  } else if (name == "m_ring") {
+    QPainterPath ring;
+    ring.addEllipse(m, 12, 9);
+    ring.addEllipse(m, 8.5, 6);
+    ring.addEllipse(m, 4.5, 3);
+    ring.setFillRule(Qt::OddEvenFill);
+    c.part(ring, {tint, 3});
+  } else if (name == "m_cloud") {
+    c.ellipse(m + P(-6, 2), 6, 5, {tint, 2});
+    c.ellipse(m + P(5, 2), 7, 6, {tint, 2});
+    c.ellipse(m + P(0, -4), 7, 6, {tint, 3});
+    for (int i = 0; i < 3; ++i)
+      c.limb(m + P(-6 + i * 6, 9), m + P(-8 + i * 6, 13), 1.5, {tint, 4}, PartStyle::Flat);
   }
   // Items.
   else if (name == "i_helmet") {
@@ -398,9 +450,26 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     throw std::runtime_error("icons: unknown symbol " + name);
 }
 
-QImage iconCell(const std::string& name, Ramp tint, bool backdrop) {
+// `marks` (bits 0..7) lights studs around an ability disc's rim, clockwise from the top: a
+// rune that tells apart two abilities drawn with the same motif and element.
+enum class Facing { asDrawn, mirrored };
+
+// `accent` (an element's symbol) is drawn small over the motif's upper corner.
+QImage iconCell(const std::string& name, Ramp tint, bool backdrop, unsigned marks = 0,
+                const std::string& accent = {}, Facing facing = Facing::asDrawn) {
   PixelCanvas c(32, 32);
+  QTransform face;
+  if (facing == Facing::mirrored) face = QTransform(-1, 0, 0, 1, 32, 0);
+  c.setTransform(face);
   drawSymbol(c, name, tint);
+  if (!accent.empty()) {
+    QTransform small;
+    small.translate(24, 8);
+    small.scale(0.5, 0.5);
+    small.translate(-16, -16);
+    c.setTransform(small * face);
+    drawSymbol(c, accent, tint);
+  }
   QImage motif = c.finish(8, true);
   if (!backdrop) return motif;
   // Ability motifs sit on a dark disc of their element (they are shown inside a frame).
@@ -424,6 +493,15 @@ QImage iconCell(const std::string& name, Ramp tint, bool backdrop) {
   p.drawImage(0, 0, gap);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(0, 0, motif);
+  // The studs go on top: a motif reaching the rim must not hide them.
+  PixelCanvas studs(32, 32);
+  for (int i = 0; i < 8; ++i)
+    if (marks & (1u << i)) {
+      const double a = -kPi / 2 + i * kPi / 4;
+      studs.pixel(int(std::lround(15.5 + std::cos(a) * 14.5 - 0.5)),
+                  int(std::lround(15.5 + std::sin(a) * 14.5 - 0.5)), {Ramp::Cream, 4});
+    }
+  p.drawImage(0, 0, studs.finish(8, true));
   return out;
 }
 
@@ -453,6 +531,127 @@ Ramp motifRamp(const std::string& m, Rng& rng) {
   if (m == "m_gear") return Ramp::Slate;
   if (m == "m_skull") return Ramp::Lilac;
   return kElementRamps[rng.range(0, 9)];
+}
+
+bool hasWord(const std::string& text, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (text.find(w) != std::string::npos) return true;
+  return false;
+}
+
+// The element an ability's tags name, as its disc and motif tone.
+Ramp elementRamp(const grivvet::BattleAction& a) {
+  using T = grivvet::AbilityTag;
+  const std::pair<T, Ramp> order[] = {{T::fire, Ramp::Orange},   {T::electric, Ramp::Gold},
+                                      {T::poison, Ramp::Leaf},   {T::nature, Ramp::Green},
+                                      {T::shadow, Ramp::Purple}, {T::tech, Ramp::Slate},
+                                      {T::aether, Ramp::Teal},   {T::magic, Ramp::Lilac},
+                                      {T::heal, Ramp::Pink},     {T::shield, Ramp::Blue}};
+  for (const auto& [tag, ramp] : order)
+    if (a.hasTag(tag)) return ramp;
+  switch (a.type) {
+    case grivvet::ActionType::heal:
+      return Ramp::Pink;
+    case grivvet::ActionType::buff:
+      return Ramp::Blue;
+    case grivvet::ActionType::deploy:
+      return Ramp::Grey;
+    case grivvet::ActionType::zone:
+      return Ramp::Navy;
+    case grivvet::ActionType::attack:
+      break;
+  }
+  return Ramp::Brown;
+}
+
+// The element's own motif, for casts and elemental shots.
+std::string elementMotif(Ramp element) {
+  switch (element) {
+    case Ramp::Orange:
+      return "m_fireball";
+    case Ramp::Gold:
+      return "m_bolt";
+    case Ramp::Leaf:
+      return "m_drop";
+    case Ramp::Green:
+      return "m_leaf";
+    case Ramp::Purple:
+      return "m_moon";
+    case Ramp::Slate:
+      return "m_gear";
+    case Ramp::Teal:
+      return "m_star";
+    default:
+      return {};
+  }
+}
+
+// What the ability does picks the motif; its name refines it (a bite shows fangs, a paw claws),
+// and an element without a better match shows its own symbol.
+std::string abilityMotif(const grivvet::BattleAction& a, Ramp element) {
+  using grivvet::AbilityTag;
+  using grivvet::ActionType;
+  using grivvet::ActionVisual;
+  std::string words = a.id + " " + a.iconKey.value_or("") + " " + a.name;
+  for (char& ch : words) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string own = elementMotif(element);
+  switch (a.type) {
+    case ActionType::heal:
+      return "m_heal";
+    case ActionType::buff:
+      if (a.hasTag(AbilityTag::shield) || a.hasTag(AbilityTag::reflect) ||
+          hasWord(words,
+                  {"shield", "guard", "shell", "armor", "aegis", "barrier", "plating", "skin",
+                   "vest", "suit", "oyoroi", "mantel", "curl", "stance", "coat", "field", "oath"}))
+        return "m_shield";
+      if (hasWord(words, {"wind", "tornado", "fade", "veil", "cloak", "illusion", "calm",
+                          "meditate", "focus", "zen"}))
+        return "m_swirl";
+      if (hasWord(words, {"gauntlet", "bracer"})) return "m_fist";
+      if (hasWord(words, {"roar", "cry", "howl", "tempo", "surge", "rush", "fury", "rite"}))
+        return "m_star";
+      return own.empty() ? "m_rise" : own;
+    case ActionType::deploy:
+      return hasWord(words, {"spike", "thorn", "trap"}) ? "m_spikes" : "m_turret";
+    case ActionType::zone:
+      if (a.hasTag(AbilityTag::poison) || a.hasTag(AbilityTag::shadow)) return "m_cloud";
+      return hasWord(words, {"wave", "tide", "flood", "vacuum"}) ? "m_wave" : "m_ring";
+    case ActionType::attack:
+      break;
+  }
+  switch (a.visual) {
+    case ActionVisual::melee:
+      if (hasWord(words, {"bite", "fang", "snap", "maw", "tusk", "pincer", "sting", "jaw"}))
+        return "m_fang";
+      if (hasWord(words, {"paw"})) return "m_paw";
+      if (hasWord(words,
+                  {"claw", "talon", "rend", "swipe", "dive", "scratch", "frenzy", "rampage"}))
+        return "m_claw";
+      if (hasWord(words, {"blade", "sword", "slash", "katana", "scythe", "sweep", "lance"}))
+        return "m_blade";
+      if (hasWord(words, {"punch", "kick", "fist", "palm", "knuckle", "rush"})) return "m_fist";
+      if (hasWord(words, {"horn", "headbutt", "tremor", "shatter", "slam", "crush", "crack", "blow",
+                          "brick", "talonslate"}))
+        return "m_spikes";
+      if (hasWord(words, {"lash", "whip", "tongue"})) return "m_wave";
+      return "m_fist";
+    case ActionVisual::projectile:
+      if (hasWord(words, {"arrow", "dart", "shot", "spit", "needle", "bolt"})) return "m_arrow";
+      return own.empty() || element == Ramp::Teal ? "m_orb" : own;
+    case ActionVisual::cast:
+      if (!own.empty()) return own;
+      return a.hasTag(AbilityTag::stun) ? "m_bolt" : "m_orb";
+    case ActionVisual::area:
+      return hasWord(words, {"quake", "spike", "thorn", "earth", "slam"}) ? "m_spikes" : "m_wave";
+  }
+  return "m_orb";
+}
+
+// The ability shown in one cell of the ability sheet at `path`.
+const grivvet::BattleAction* abilityForCell(const std::string& path, int cell) {
+  for (const auto& a : grivvet::BattleAction::allActionsList())
+    if (a->assetIndex() == cell && a->assetPath() == path) return a.get();
+  return nullptr;
 }
 
 QImage rarityFrame(int rarity, int type, bool combined) {
@@ -503,11 +702,7 @@ QImage rarityFrame(int rarity, int type, bool combined) {
 }  // namespace
 
 std::string itemMotif(const std::string& id, int slot) {
-  auto has = [&](std::initializer_list<const char*> words) {
-    for (const char* w : words)
-      if (id.find(w) != std::string::npos) return true;
-    return false;
-  };
+  auto has = [&](std::initializer_list<const char*> words) { return hasWord(id, words); };
   switch (static_cast<grivvet::ItemSlot>(slot)) {
     case grivvet::ItemSlot::head:
       return has({"cap", "cowling", "circlet", "crown", "clip"}) ? "i_hat" : "i_helmet";
@@ -548,9 +743,26 @@ void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString
   if (e.kind == "ui_icons" || e.kind == "stats_icons") {
     for (const auto& n : e.texts("cells")) cells.push_back(iconCell(n, Ramp::Gold, false));
   } else if (e.kind == "ability_icons") {
+    const bool core = e.vars.count("core_sheet") > 0;
+    const std::int64_t sheetNo =
+        core ? 10 + std::stoi(e.vars.at("core_sheet"))
+             : (e.vars.count("special_sheet") ? std::stoi(e.vars.at("special_sheet")) : 1);
     for (int i = 0; i < cols * rows; ++i) {
+      // The rune on the rim numbers the cell across all sheets, so no two cells are alike.
+      const auto marks = unsigned((sheetNo - 1) * 16 + i + 1);
+      if (const grivvet::BattleAction* a = abilityForCell(e.path, i)) {
+        const Ramp element = elementRamp(*a);
+        const std::string motif = abilityMotif(*a, element), own = elementMotif(element);
+        // An elemental strike shows its element beside the blow (a burning paw, a venom fang).
+        const bool accent = a->type == grivvet::ActionType::attack && !own.empty() && own != motif;
+        // Abilities sharing a motif and element face either way, by their name.
+        cells.push_back(iconCell(motif, element, true, marks, accent ? own : std::string(),
+                                 hashText(a->id) >> 7 & 1 ? Facing::mirrored : Facing::asDrawn));
+        continue;
+      }
+      // A cell no ability shows keeps a motif of its own.
       const std::string motif = kMotifs[rng.range(0, int(std::size(kMotifs)) - 1)];
-      cells.push_back(iconCell(motif, motifRamp(motif, rng), true));
+      cells.push_back(iconCell(motif, motifRamp(motif, rng), true, marks));
     }
   } else if (e.kind == "item_icons") {
     const char* items[] = {"i_helmet", "i_hat",    "i_armor",  "i_robe", "i_sword", "i_axe",

@@ -1,9 +1,11 @@
 // Every manifest entry exists after the build (a real file under assets/ or a generated one) and
 // has its declared size, grid and the properties its readers rely on.
 #include "built_assets.h"
+#include "constants/ability_icon_registry.h"
 #include "families.h"
 #include "manifest.h"
 #include "pixel_art.h"
+#include "simulation/battle_action.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -18,6 +20,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <set>
 
 using artgen::ArtManifest;
 using artgen::AssetEntry;
@@ -251,6 +255,42 @@ TEST(GeneratedAssets, LoopsJoinWithoutAClick) {
     float peak = 0;
     for (float v : pcm) peak = std::max(peak, std::abs(v));
     EXPECT_LT(std::abs(pcm[last] - pcm[first]), 0.35f * peak + 0.02f);
+  }
+}
+
+// Every ability icon cell the game shows (its icon table and every catalogue ability) is a
+// readable icon of its own: two abilities never look the same and no cell is a blank.
+TEST(GeneratedAssets, AbilityIconCellsAreDistinctReadableIcons) {
+  std::map<std::pair<std::string, std::int64_t>, std::string> used;  // (sheet, cell) -> owner
+  auto sheetPath = [](std::int64_t n) {
+    return n < 11 ? "assets/images/ui/special_moves_0" + std::to_string(n) + ".png"
+                  : "assets/images/ui/core_moves_0" + std::to_string(n - 10) + ".png";
+  };
+  for (const auto& [key, info] : grivvet::AbilityIconRegistry::rows())
+    used.emplace(std::pair(sheetPath(info.sheet), info.index), key);
+  for (const auto& a : grivvet::BattleAction::allActionsList())
+    used.emplace(std::pair(a->assetPath(), a->assetIndex()), a->id);
+  ASSERT_GT(used.size(), 80u);
+
+  std::map<std::string, QImage> sheets;
+  std::map<QByteArray, std::string> seen;  // cell pixels -> owner
+  for (const auto& [where, owner] : used) {
+    SCOPED_TRACE(owner + " at " + where.first + " cell " + std::to_string(where.second));
+    auto it = sheets.find(where.first);
+    if (it == sheets.end()) it = sheets.emplace(where.first, load(where.first)).first;
+    ASSERT_FALSE(it->second.isNull());
+    const int cw = it->second.width() / 4;
+    const QImage cell =
+        it->second.copy(int(where.second % 4) * cw, int(where.second / 4) * cw, cw, cw);
+    EXPECT_GE(artgen::countOpaque(cell, cell.rect()), cw * cw * 2 / 5) << "too little drawn";
+    QSet<QRgb> colours;
+    for (int y = 0; y < cw; y += 2)
+      for (int x = 0; x < cw; x += 2)
+        if (qAlpha(cell.pixel(x, y)) == 255) colours.insert(cell.pixel(x, y));
+    EXPECT_GE(colours.size(), 2);
+    const QByteArray pixels(reinterpret_cast<const char*>(cell.constBits()), cell.sizeInBytes());
+    const auto [other, fresh] = seen.emplace(pixels, owner);
+    EXPECT_TRUE(fresh) << "looks exactly like " << other->second;
   }
 }
 

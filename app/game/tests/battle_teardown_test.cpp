@@ -35,3 +35,28 @@ TEST(BattleTeardown, TheTintedCopiesOfABattleGoWithIt) {
   EXPECT_EQ(FilteredImageCache::shared().bytes(), 0u);
   EXPECT_EQ(filteredCellBytes(), 0u);
 }
+
+namespace {
+
+BattleLog entryOf(const char* id, const std::string& who, long long damage, long long turn) {
+  const ActionPtr a = BattleAction::getById(id);
+  BattleLog l;
+  l.fighterId = who;
+  l.actionType = a->type;
+  l.actionName = a->name;
+  l.damageDealt = damage;
+  l.actionIndex = 0;
+  l.turn = turn;
+  return l;
+}
+
+}  // namespace
+
+TEST(BattleTeardown, ASceneLeftDuringAPropStrikeGoesQuietly) {
+  BattleResult r;
+  r.logs = {entryOf("sniper_shot", "left", 5, 1), entryOf("punch", "right", 3, 2)};
+  r.winnerId = "left";
+  SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), r);
+  rig.seconds(3.6);
+  rig.game.reset();
+}

@@ -60,16 +60,19 @@ QCoro::Task<> TurnPlayback::_processNextTurn() {
     co_return;
   }
   isProcessingTurn_ = true;
+  Component::Ref<BattleGame> self(&g);
   struct Finish {
     TurnPlayback* p;
+    Component::Ref<BattleGame> scene;
     ~Finish() {
+      // A turn that ends inside the scene's teardown finds this playback freed with the scene.
+      if (!scene) return;
       p->scene_.endOvergrowthRing();
       p->isProcessingTurn_ = false;
     }
   };
-  Component::Ref<BattleGame> self(&g);
   // Made in place: a temporary Finish would end the turn (its destructor) before it began.
-  auto finish = std::make_unique<Finish>(this);
+  auto finish = std::make_unique<Finish>(this, self);
 
   if (!g.setup_.result || logIndex_ >= g.setup_.result->logs.size()) {
     if (!g.killingBlowImpacted_) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
 #include "canvas/color_filter.h"
 #include "engine/filtered_cells.h"
 #include "engine/sprite.h"
+#include "fx/character/cutin_sequence.h"
 #include "scene_test_support.h"
 #include "tools/display_font_support.h"
 
@@ -34,4 +36,100 @@ TEST(BattleTeardown, TheTintedCopiesOfABattleGoWithIt) {
   }
   EXPECT_EQ(FilteredImageCache::shared().bytes(), 0u);
   EXPECT_EQ(filteredCellBytes(), 0u);
+}
+
+namespace {
+
+BattleLog entryOf(const BattleAction& a, const std::string& who, long long damage, long long turn) {
+  BattleLog l;
+  l.fighterId = who;
+  l.actionType = a.type;
+  l.actionName = a.name;
+  l.damageDealt = damage;
+  l.actionIndex = 0;
+  l.turn = turn;
+  return l;
+}
+
+// Sounds the scene starts; stopping one is what a scene that goes may do.
+int soundsStarted(const RecordingBattleAudio& audio, std::size_t from) {
+  int n = 0;
+  for (std::size_t i = from; i < audio.calls.size(); ++i) {
+    const QString& kind = audio.calls[i].kind;
+    n += kind != "stopAmbient" && kind != "stopDrone";
+  }
+  return n;
+}
+
+// A bear against a fox whose first entry is the bear's cast (id null: its combination, which its
+// cut-in plays) and whose second is the fox punching back.
+std::unique_ptr<SceneRig> battleOpeningWith(const char* id) {
+  auto left = fighterOf(Species::bear, "left");
+  BattleLog first;
+  if (id) {
+    first = entryOf(*BattleAction::getById(id), "left", 5, 1);
+  } else {
+    const auto combination = fx::cutInRigCombination(Species::bear);
+    EntrySlot slot;
+    slot.slotType = SlotType::loop;
+    slot.action = combination;
+    left->slots.push_back(slot);
+    first = entryOf(*combination, "left", 5, 1);
+    first.comboId = combination->id;
+  }
+  BattleResult r;
+  r.logs = {first, entryOf(*BattleAction::getById("punch"), "right", 3, 2)};
+  r.winnerId = "left";
+  return std::make_unique<SceneRig>(left, fighterOf(Species::fox, "right"), r);
+}
+
+// Destroys the scene as a page that closes does; then the wall clock and the event loop go on.
+// The sounds the scene started meanwhile.
+int leave(SceneRig& rig) {
+  const std::size_t from = rig.audio.calls.size();
+  rig.game.reset();
+  rig.timers.advance(std::chrono::seconds(5));
+  QCoreApplication::processEvents();
+  return soundsStarted(rig.audio, from);
+}
+
+}  // namespace
+
+// The last battle to go, left while the sniper's strike is in flight: the strike's end must not
+// resume the playback and its turn inside the teardown (a use after free under a memory checker).
+TEST(BattleTeardown, TheLastBattleLeftDuringASniperShotGoesQuietly) {
+  auto rig = battleOpeningWith("sniper_shot");
+  rig->seconds(3.6);
+  ASSERT_TRUE(rig->game->isProcessingTurn());
+  EXPECT_EQ(leave(*rig), 0);
+}
+
+// A player who leaves mid-fight destroys the scene at any point of a cast: whatever waits on the
+// cast (its strike's later steps, the turn, the next turn) must stay where it is.
+TEST(BattleTeardown, LeavingAtAnyPointOfACastRunsNothingMore) {
+  struct Cast {
+    const char* kind;
+    const char* id;
+  };
+  const Cast casts[] = {
+      {"prop strike", "sniper_shot"},      {"melee dash", "punch"}, {"projectile", "fireball"},
+      {"deployed entity", "type_a_drone"}, {"zone", "molotov"},     {"legendary cut-in", nullptr}};
+  // Seconds after the turn began: as the playback is made, in its cast hold, just after the
+  // strike set off, around the melee and projectile contacts, past the sniper's, in the return.
+  const double leaveAfter[] = {0, 0.35, 0.7, 1.1, 1.6, 2.6};
+  // A battle left standing keeps the shared art loaded, as a rematch does, so that each scene
+  // loads in a fraction of the time.
+  SceneRig standing(fighterOf(Species::bear, "a"), fighterOf(Species::fox, "b"), std::nullopt);
+  for (const Cast& cast : casts) {
+    for (const double after : leaveAfter) {
+      SCOPED_TRACE(
+          QStringLiteral("%1, left %2 s into its turn").arg(cast.kind).arg(after).toStdString());
+      auto rig = battleOpeningWith(cast.id);
+      // Coarse frames up to the turn: only the cast needs exact times.
+      for (int i = 0; i < 100 && !rig->game->isProcessingTurn(); ++i) rig->frame(0.05);
+      ASSERT_TRUE(rig->game->isProcessingTurn());
+      rig->seconds(after);
+      EXPECT_EQ(leave(*rig), 0);
+    }
+  }
 }

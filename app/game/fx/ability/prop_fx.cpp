@@ -67,9 +67,10 @@ PropStrikeComponent::PropStrikeComponent(ab::AbilityProp prop, std::optional<Spr
   setPosition(from);
 }
 
-// A strike dropped before it was ever mounted still releases whoever waits on it.
+// A strike dropped before it was ever mounted still releases whoever waits on it; one destroyed
+// with its game releases nobody, since what waits would run the battle on inside its teardown.
 PropStrikeComponent::~PropStrikeComponent() {
-  done_.complete();
+  if (game_) done_.complete();
 }
 
 QSizeF PropStrikeComponent::artSize() const {
@@ -86,6 +87,7 @@ void PropStrikeComponent::_readFrame() {
 }
 
 QCoro::Task<> PropStrikeComponent::onLoad() {
+  game_ = findGame();
   _readFrame();
   if (sprite_) {
     const QSizeF size = artSize();

@@ -22,6 +22,7 @@
 
 namespace grivvet {
 class BattleAction;
+class Game;
 class SpriteComponent;
 }  // namespace grivvet
 
@@ -50,7 +51,8 @@ class PropStrikeComponent : public PositionComponent, public TransientFx {
   void onGameResize(QSizeF size) override;
   void onRemove() override;
 
-  // Completes at the end of the strike, or when the component leaves earlier.
+  // Completes at the end of the strike, or when the component leaves earlier; never when it is
+  // destroyed with its game.
   Completion::Awaiter done() const { return done_.wait(); }
   QSizeF artSize() const;
   SpriteComponent* art() const { return art_; }
@@ -96,6 +98,8 @@ class PropStrikeComponent : public PositionComponent, public TransientFx {
   bool finished_ = false;
   std::set<std::string> firedCues_;
   Completion done_;
+  // Null once the game is being destroyed (or before the strike joined one).
+  Component::Ref<Game> game_;
 };
 
 // The prop art of a row: a sheet's first frame, the ability's icon cell, or none (a special

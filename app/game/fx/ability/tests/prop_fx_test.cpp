@@ -212,6 +212,39 @@ TEST(PropStrike, RemovedEarlyCompletesWithoutContactOrLaterCues) {
   EXPECT_EQ(s.cues, (std::vector<QString>{"lock"}));
 }
 
+// Whoever waits on a strike (the playback, then the turn) runs the battle on: a removal releases
+// it, a game being destroyed must not.
+TEST(PropStrike, ReleasesItsWaiterOnARemovalButNotWhenDestroyedWithItsGame) {
+  enum class End { removedBeforeMount, removedMounted, gameGoneMounted, gameGonePending };
+  struct Case {
+    const char* name;
+    End end;
+    bool released;
+  };
+  for (const Case& c : {Case{"removed before it mounted", End::removedBeforeMount, true},
+                        Case{"removed while mounted", End::removedMounted, true},
+                        Case{"mounted, game destroyed", End::gameGoneMounted, false},
+                        Case{"pending, game destroyed", End::gameGonePending, false}}) {
+    SCOPED_TRACE(c.name);
+    auto game = std::make_unique<Game>();
+    game->resize({1280, 720});
+    game->tick(0);
+    auto* strike = game->addNew<PropStrikeComponent>(
+        *ab::abilityPropFor("broadsword"), std::nullopt, 1, fx::abilityPalette("tech"),
+        PropCueCallback{}, std::function<void()>{}, std::nullopt, QPointF(300, 400),
+        QPointF(800, 400));
+    const Completion::Awaiter done = strike->done();
+    const bool mounted = c.end == End::removedMounted || c.end == End::gameGoneMounted;
+    if (mounted) game->tick(1.0 / 60);
+    ASSERT_EQ(strike->isMounted(), mounted);
+    if (c.end == End::removedBeforeMount || c.end == End::removedMounted)
+      strike->removeFromParent();
+    else
+      game.reset();
+    EXPECT_EQ(done.await_ready(), c.released);
+  }
+}
+
 TEST(PropStrike, SniperRowBringsReticleScaledByTheFighterBox) {
   const ActionPtr sniper = BattleAction::getById("sniper_shot");
   ASSERT_TRUE(sniper);

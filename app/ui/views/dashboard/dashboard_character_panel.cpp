@@ -5,6 +5,8 @@
 #include "core/utils/await_alone.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
+#include "engine/position_component.h"
+#include "engine/sprite_component.h"
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/game_widget.h"
@@ -95,6 +97,26 @@ QCoro::Task<> DashboardPreviewGame::onLoad() {
 void DashboardPreviewGame::onGameResize(QSizeF size) {
   Game::onGameResize(size);
   if (component_ && component_->isMounted()) place(size);
+}
+
+namespace {
+void hashDrawing(const Component& c, std::size_t& h) {
+  h = qHashMulti(h, quintptr(&c));
+  if (const auto* p = dynamic_cast<const PositionComponent*>(&c))
+    h = qHashMulti(h, p->x(), p->y(), p->width(), p->height(), p->scale().x(), p->scale().y(),
+                   p->angle());
+  if (const auto* s = dynamic_cast<const SpriteAnimationGroupBase*>(&c))
+    h = qHashMulti(h, quintptr(s->currentSprite()));
+  for (const auto& child : c.children()) hashDrawing(*child, h);
+}
+}  // namespace
+
+// The fighter only stands: its drawing changes with the idle pose's frame, the boxes' places and
+// what is mounted, which the idle hub then redraws a few times a second instead of every frame.
+std::optional<std::uint64_t> DashboardPreviewGame::drawingKey() const {
+  std::size_t h = 0;
+  hashDrawing(*this, h);
+  return h;
 }
 
 void DashboardPreviewGame::place(QSizeF size) {

@@ -50,6 +50,7 @@ class DashboardPreviewGame final : public Game {
   game::FighterComponent* fighterComponent() const { return component_; }
   QCoro::Task<> onLoad() override;
   void onGameResize(QSizeF size) override;
+  std::optional<std::uint64_t> drawingKey() const override;
 
  private:
   void place(QSizeF size);

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -120,8 +122,12 @@ class WindowHost::DestroyWatch : public QAbstractNativeEventFilter {
   QWindow& window_;
 };
 
-WindowHost::WindowHost() : window_(std::make_unique<Window>(*this)) {
+WindowHost::WindowHost()
+    : window_(std::make_unique<Window>(*this)), pace_(std::make_unique<QTimer>()) {
   timer_.start();
+  pace_->setSingleShot(true);
+  pace_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(pace_.get(), &QTimer::timeout, [this] { window_->requestUpdate(); });
   clock_.onFrameNeeded = [this] { scheduleFrame(); };
   if (auto* app = QCoreApplication::instance()) {
     destroyWatch_ = std::make_unique<DestroyWatch>(*window_);
@@ -167,8 +173,23 @@ void WindowHost::setCursor(Qt::CursorShape shape) {
 void WindowHost::scheduleFrame() {
   if (updatePending_) return;
   updatePending_ = true;
-  if (lastFrameNs_ < 0) requestedAtNs_ = timer_.nsecsElapsed();
-  window_->requestUpdate();
+  if (lastFrameNs_ < 0) {
+    requestedAtNs_ = timer_.nsecsElapsed();
+    window_->requestUpdate();
+    return;
+  }
+  // The platform asks again after a few milliseconds whatever the display shows: frames that run
+  // back to back wait for the display's next refresh instead, so an idle screen that keeps a
+  // clock running ticks at the display's rate, not several times faster.
+  const QScreen* screen = window_->screen();
+  const double hz = screen && screen->refreshRate() >= 24 ? screen->refreshRate() : 60.0;
+  // The platform's own wait (about 5 ms) comes on top of the timer's.
+  const qint64 dueNs = lastFrameNs_ + qint64(1e9 / hz) - 5'000'000;
+  const qint64 waitMs = (dueNs - timer_.nsecsElapsed()) / 1'000'000;
+  if (waitMs > 0)
+    pace_->start(int(waitMs));
+  else
+    window_->requestUpdate();
 }
 
 void WindowHost::exposed() {

@@ -12,6 +12,7 @@
 #include "core/frame_client.h"
 #include "core/frame_clock.h"
 
+class QTimer;
 class QWindow;
 
 namespace grivvet {
@@ -56,6 +57,7 @@ class WindowHost : public FrameHost {
 
   FrameClock clock_;
   std::unique_ptr<Window> window_;
+  std::unique_ptr<QTimer> pace_;  // holds back-to-back frames to the display's refresh
   std::unique_ptr<DestroyWatch> destroyWatch_;
   FrameClient* client_ = nullptr;
   QColor clearColor_ = Qt::black;

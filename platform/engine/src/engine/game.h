@@ -9,7 +9,9 @@
 
 #include <QSizeF>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/camera.h"
 #include "engine/component.h"
@@ -35,6 +37,11 @@ class Game : public Component {
   void tick(double dt);
   // Draws the tree (renderTree) as one walk.
   void paint(QPainter& painter);
+  // A value that changes whenever what paint() draws changes, for a scene that can tell; none
+  // (the default) when any tick may change the drawing. A host keeps the last drawing of a scene
+  // whose value stayed the same, so a scene that moves a few times a second is not drawn at the
+  // frame rate.
+  virtual std::optional<std::uint64_t> drawingKey() const { return std::nullopt; }
 
   // The scene's step. Default: advanceTree(dt).
   void update(double dt) override;

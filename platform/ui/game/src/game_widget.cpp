@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <optional>
+
 namespace grivvet::ui {
 
 namespace {
@@ -63,11 +65,19 @@ class GameWidgetState final : public StateOf<GameWidget> {
     for (const QString& name : widget().args.initialActiveOverlays) g->overlays().add(name);
     connection_ = QObject::connect(&g->overlays(), &Overlays::changed, [this] { setState(); });
     ticker_ = std::make_unique<FrameTicker>(UiRoot::of(context()).clock(), [this](double dt) {
-      widget().args.game->tick(dt);
+      Game* game = widget().args.game;
+      game->tick(dt);
+      // A scene whose drawing did not change leaves the window's frame as it is.
+      const auto key = game->drawingKey();
+      if (key && key == drawn_) return;
+      drawn_ = key;
       ++frames_;
       setState();
     });
     ticker_->start();
+  }
+  void didUpdateWidget(const StatefulWidget& old) override {
+    if (static_cast<const GameWidget&>(old).args.game != widget().args.game) drawn_.reset();
   }
   void dispose() override {
     QObject::disconnect(connection_);
@@ -89,6 +99,7 @@ class GameWidgetState final : public StateOf<GameWidget> {
   QMetaObject::Connection connection_;
   std::unique_ptr<FrameTicker> ticker_;
   std::uint64_t frames_ = 0;
+  std::optional<std::uint64_t> drawn_;
 };
 
 }  // namespace

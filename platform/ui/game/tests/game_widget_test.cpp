@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace grivvet::ui {
@@ -59,6 +61,40 @@ TEST(GameWidget, ResizesTicksPaintsAndBuildsNamedOverlays) {
   game.overlays().clear();
   img = h.pump(0.016);
   EXPECT_EQ(testing::pixel(img, {375, 275}).alpha(), 0);
+  h.host.setClient(nullptr);
+}
+
+// A scene that tells when its drawing changes: the window is drawn again only then.
+class Stepping final : public Game {
+ public:
+  std::optional<std::uint64_t> key = 1;
+  std::optional<std::uint64_t> drawingKey() const override { return key; }
+  void render(QPainter& p) override { p.fillRect(QRectF(0, 0, 10, 10), Qt::red); }
+};
+
+// Runs one frame's ticks and build as a window host does, and says whether the frame is stale.
+bool frameOutOfDateAfterTick(testing::UiHarness& h) {
+  h.host.clock().beginFrame(1.0 / 60);
+  h.root.update(1.0 / 60);
+  const bool stale = h.root.frameOutOfDate();
+  h.host.clock().endFrame();
+  h.pump(0);
+  return stale;
+}
+
+TEST(GameWidget, RedrawsASceneOnlyWhenItsDrawingChanges) {
+  Stepping game;
+  testing::UiHarness h(GameWidget::make({.game = &game}));
+  h.pump();
+  EXPECT_FALSE(frameOutOfDateAfterTick(h));
+  EXPECT_FALSE(frameOutOfDateAfterTick(h));
+  game.key = 2;
+  EXPECT_TRUE(frameOutOfDateAfterTick(h));
+  EXPECT_FALSE(frameOutOfDateAfterTick(h));
+  // A scene that cannot tell is drawn every frame.
+  game.key.reset();
+  EXPECT_TRUE(frameOutOfDateAfterTick(h));
+  EXPECT_TRUE(frameOutOfDateAfterTick(h));
   h.host.setClient(nullptr);
 }
 

@@ -277,9 +277,7 @@ TEST(ComboPrimitives, PausesWithoutTimersRunOnTheScenesWallClock) {
        },
        0.45 + 0.5 + 0.06},
       {"accelerating flash",
-       [](BattleGame& g, FighterComponent* f) {
-         return acceleratingFlash(g, f, Qt::white);
-       },
+       [](BattleGame& g, FighterComponent* f) { return acceleratingFlash(g, f, Qt::white); },
        2.2 * (0.24 + 0.2 + 0.17 + 0.14 + 0.11 + 0.08 + 0.06)},
       {"hover and slam",
        [](BattleGame& g, FighterComponent* f) { return hoverAndSlam(g, f, 30, 0.5); },

@@ -55,6 +55,8 @@ TEST(StatusZones, IgniteTicksEveryThreeSecondsAndShowsRowsOnlyInPreviews) {
     if (playsLog) continue;
     EXPECT_NEAR(frames / 60.0, 3, 2.0 / 60);  // the first tick 3 s after the zone was added
     z.rig.seconds(3);
+    // A Ref reads null once its zone has ended: check before reading through it.
+    ASSERT_TRUE(zone);
     EXPECT_EQ(zone->ticks(), 2);
     z.rig.seconds(1.1);
     EXPECT_FALSE(zone);  // ended at 7 s
@@ -83,6 +85,7 @@ TEST(StatusZones, PoisonCloudTicksOnceAndDropsItsTint) {
   Component::Ref<ColorEffect> tint(cloud->tint());
   EXPECT_TRUE(tint);
   z.rig.seconds(5.9);
+  ASSERT_TRUE(cloud);
   EXPECT_EQ(cloud->ticks(), 1);
   z.rig.seconds(0.2);
   EXPECT_FALSE(cloud);

@@ -391,7 +391,9 @@ TEST(EffectReach, EveryAbilityShowsTheEffectItIsRoutedTo) {
   const bool list = !qEnvironmentVariableIsEmpty("GRIVVET_REACH_LIST");
   std::map<std::string, const Reach*> byId;
   for (const Reach& r : reachTable()) byId[r.id] = &r;
-  // The heartwood rite grows the overgrowth for the rest of the battle: it plays last.
+  // The heartwood rite plays last: its playback holds the turn through its camera tour (about 12 s
+  // of game time), so the turn clock's surplus then starts the next entries back to back, and a
+  // melee strike, which lands after its playback ends, would land in the next entry.
   std::vector<ActionPtr> all = BattleAction::allActionsList();
   std::stable_partition(all.begin(), all.end(),
                         [](const ActionPtr& a) { return a->id != "heartwood_rite"; });

@@ -375,3 +375,34 @@ TEST(GameLifecycle, GameLoadGatesMountAndUpdates) {
 }
 
 }  // namespace
+
+// A Ref read while its component is being destroyed (from a member's destructor, as a dropped
+// callback that captured it runs) must read null, not the half-destroyed component.
+TEST_F(ComponentTree, RefReadsNullWhileItsComponentIsBeingDestroyed) {
+  struct Watcher {
+    Component::Ref<Component> owner;
+    bool* sawLive;
+    ~Watcher() { *sawLive = owner.get() != nullptr; }
+  };
+  struct Owner : Component {
+    std::unique_ptr<Watcher> watcher;
+  };
+  for (bool removeInWalk : {false, true}) {
+    bool sawLive = true;
+    auto* owner = game.add(std::make_unique<Owner>());
+    owner->watcher = std::make_unique<Watcher>(Watcher{owner, &sawLive});
+    game.tick(0.1);
+    if (removeInWalk) {
+      auto* trigger = add(game, "trigger");
+      game.tick(0.1);
+      trigger->onUpdate = [owner](Probe& self) {
+        owner->removeFromParent();
+        self.removeFromParent();
+      };
+      game.tick(0.1);
+    } else {
+      owner->removeFromParent();
+    }
+    EXPECT_FALSE(sawLive) << removeInWalk;
+  }
+}

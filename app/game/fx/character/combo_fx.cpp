@@ -371,7 +371,7 @@ QCoro::Task<> hoverAndSlam(BattleGame& scene, FighterComponent* fighter, double 
   PositionComponent* mover = bodyOrSelf(fighter);
   if (!mover) co_return;
   Component::Ref<PositionComponent> moverRef = mover;
-  WallTimers& wall = wallTimers ? *wallTimers : WallTimers::system();
+  WallTimers& wall = wallTimers ? *wallTimers : scene.wallTimers();
   if (fighter->bodySprite()) fighter->setPose(fx::FxPose::Jump);
   auto rise = MoveEffect::by(QPointF(0, -height), EffectTiming::curved(0.4, Curves::easeOutCubic));
   auto risen = rise->completed();
@@ -403,7 +403,7 @@ QCoro::Task<> acceleratingFlash(BattleGame& scene, FighterComponent* fighter, QC
                                 std::function<void()> onPulse, WallTimers* wallTimers) {
   Component::Ref<BattleGame> sceneRef = &scene;
   Component::Ref<FighterComponent> fighterRef = fighter;
-  WallTimers& wall = wallTimers ? *wallTimers : WallTimers::system();
+  WallTimers& wall = wallTimers ? *wallTimers : scene.wallTimers();
   for (double period : {0.24, 0.2, 0.17, 0.14, 0.11, 0.08, 0.06}) {
     if (!sceneRef || !fighterRef) co_return;
     if (onPulse) onPulse();
@@ -435,7 +435,7 @@ QCoro::Task<> spawnEchoCopies(BattleGame& scene, FighterComponent* fighter, int 
           MoveEffect::by(-away, EffectTiming::curved(backSeconds, Curves::easeInBack)),
           std::make_unique<RemoveEffect>()));
     }
-  WallTimers& wall = wallTimers ? *wallTimers : WallTimers::system();
+  WallTimers& wall = wallTimers ? *wallTimers : scene.wallTimers();
   co_await wall.delay(wallMillis(outSeconds + backSeconds + 0.06));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The primitives combo intros and other effects build on: a sky pillar with a spiral wrap, a
 // hover-and-slam, screen-wide and echo-synced particles, a whiteout, flashes and echo copies.
-// Everything they add runs in game time and removes itself; their own pauses are wall-clock.
+// Everything they add runs in game time and removes itself; their own pauses are wall-clock: the
+// timers given, else the scene's (the ones its host drives).
 
 #include <QColor>
 #include <QImage>

@@ -18,7 +18,7 @@ namespace grivvet::game {
 using namespace std::chrono_literals;
 
 WallTimers& ComboContext::wallTimers() const {
-  return wall ? *wall : WallTimers::system();
+  return wall ? *wall : scene.wallTimers();
 }
 
 ComboAlive::ComboAlive(const ComboContext& context)

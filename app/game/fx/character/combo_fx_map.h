@@ -31,7 +31,7 @@ struct ComboContext {
   double width = 0;
   int priority = 0;
   fx::PaletteRef palette;
-  // The clock of the intro's own pauses; the system's when null.
+  // The clock of the intro's own pauses; the scene's when null.
   WallTimers* wall = nullptr;
 
   // A point in the fighter's chest.

@@ -118,8 +118,11 @@ void TreeOps::dispose(std::unique_ptr<Component> c) {
   if (c->loadStarted_ && !c->loaded_) {
     c->orphaned_ = true;
     orphans.push_back(std::move(c));
+    return;
   }
-  // else: destroyed here
+  // Destroyed here. Refs turn null first: the base destructor runs last, after the members'
+  // destructors, which may run dropped callbacks that read a Ref to this very component.
+  c->alive_.reset();
 }
 
 Component::WalkScope::WalkScope() {
@@ -185,7 +188,10 @@ QCoro::Task<> Component::runLoad(Component* self) {
   if (self->orphaned_) {
     auto it = std::find_if(orphans.begin(), orphans.end(),
                            [self](const auto& p) { return p.get() == self; });
-    if (it != orphans.end()) orphans.erase(it);  // destroys self; nothing below may touch it
+    if (it != orphans.end()) {
+      self->alive_.reset();
+      orphans.erase(it);  // destroys self; nothing below may touch it
+    }
   }
 }
 

@@ -151,7 +151,9 @@ class Component {
 
   // --- Weak references ----------------------------------------------------------------------
   // A pointer that turns null when its component is destroyed: for code that resumes after an
-  // await or keeps a component between frames.
+  // await or keeps a component between frames. A component the tree destroys (a removal, its
+  // parent's destruction, the end of an orphaned load) reads null from before its destructors
+  // run; one deleted by its owner (a game) from its base destructor on.
   template <class T>
   class Ref {
    public:

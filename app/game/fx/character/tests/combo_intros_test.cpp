@@ -262,6 +262,34 @@ TEST(ComboPrimitives, EchoCopiesSurroundTheFighterFacingItsWay) {
   EXPECT_NEAR(scene.runUntilDone(running), 2.26, 0.05);
 }
 
+// Callers outside the intros (a buff's echo copies) pass no timers: the pauses then run on the
+// scene's wall clock, which its host drives, never on timers of their own.
+TEST(ComboPrimitives, PausesWithoutTimersRunOnTheScenesWallClock) {
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<>(BattleGame&, FighterComponent*)> start;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"echo copies",
+       [](BattleGame& g, FighterComponent* f) {
+         return spawnEchoCopies(g, f, 2, f->priority(), 40);
+       },
+       0.45 + 0.5 + 0.06},
+      {"accelerating flash",
+       [](BattleGame& g, FighterComponent* f) { return acceleratingFlash(g, f, Qt::white); },
+       2.2 * (0.24 + 0.2 + 0.17 + 0.14 + 0.11 + 0.08 + 0.06)},
+      {"hover and slam",
+       [](BattleGame& g, FighterComponent* f) { return hoverAndSlam(g, f, 30, 0.5); },
+       0.4 + 0.5 + 0.16},
+  };
+  for (const Case& c : cases) {
+    IntroScene scene;
+    QCoro::Task<> running = c.start(scene.g(), scene.g().p1View());
+    EXPECT_NEAR(scene.runUntilDone(running, 5), c.seconds, 0.06) << c.name;
+  }
+}
+
 TEST(ComboPrimitives, ForwardAfterimagesTrailTheDashAndFade) {
   IntroScene scene;
   FighterComponent* f = scene.g().p1View();

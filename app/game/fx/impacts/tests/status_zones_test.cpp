@@ -57,6 +57,8 @@ TEST(StatusZones, IgniteTicksEveryThreeSecondsAndShowsRowsOnlyInPreviews) {
     if (playsLog) continue;
     EXPECT_NEAR(frames / 60.0, 3, 2.0 / 60);  // the first tick 3 s after the zone was added
     z.rig.seconds(3);
+    // A Ref reads null once its zone has ended: check before reading through it.
+    ASSERT_TRUE(zone);
     EXPECT_EQ(zone->ticks(), 2);
     z.rig.seconds(1.1);
     EXPECT_FALSE(zone);  // ended at 7 s
@@ -93,6 +95,7 @@ TEST(StatusZones, PoisonCloudTicksOnceAndDropsItsTint) {
   ASSERT_TRUE(tint);
   EXPECT_NEAR(tint->currentOpacity(), 0.35, 1e-9);  // then holds
   z.rig.seconds(3.25);
+  ASSERT_TRUE(cloud);
   EXPECT_EQ(cloud->ticks(), 1);
   z.rig.seconds(0.2);
   EXPECT_FALSE(cloud);

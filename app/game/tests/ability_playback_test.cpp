@@ -29,17 +29,8 @@ BattleLog entryFor(const BattleAction& a, const std::string& who, long long dama
   return l;
 }
 
-struct OneEntryScene {
-  std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
-  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
-  std::unique_ptr<SceneRig> rig;
-  explicit OneEntryScene(BattleLog log) {
-    BattleResult r;
-    r.logs = {std::move(log)};
-    r.winnerId = "left";
-    rig = std::make_unique<SceneRig>(left, right, r);
-  }
-  BattleGame& g() { return *rig->game; }
+struct OneEntryScene : LoggedScene {
+  explicit OneEntryScene(BattleLog log) : LoggedScene({std::move(log)}) {}
   template <class T>
   T* find() {
     for (const auto& c : g().children())

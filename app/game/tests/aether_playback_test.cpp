@@ -32,19 +32,10 @@ BattleLog castOf(const char* id, int turn = 1) {
 }
 
 // A battle of the given entries; every frame notes which timelines play and on whom.
-struct AetherLogScene {
-  std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
-  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
-  std::unique_ptr<SceneRig> rig;
+struct AetherLogScene : LoggedScene {
+  using LoggedScene::LoggedScene;
   std::set<std::string> seen;  // "<timeline id>@caster|target|flight|floor|other"
 
-  explicit AetherLogScene(std::vector<BattleLog> logs) {
-    BattleResult r;
-    r.logs = std::move(logs);
-    r.winnerId = "left";
-    rig = std::make_unique<SceneRig>(left, right, r);
-  }
-  BattleGame& g() { return *rig->game; }
   std::string whereIs(const PositionComponent* host) {
     if (host == g().p1View()) return "caster";
     if (host == g().p2View()) return "target";

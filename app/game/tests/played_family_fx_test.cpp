@@ -37,17 +37,8 @@ std::vector<T*> allOf(const Component& root) {
 }
 
 // Entries of the left fighter against the right, played by the scene from the start.
-struct PlayedScene {
-  std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
-  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
-  std::unique_ptr<SceneRig> rig;
-  explicit PlayedScene(std::vector<BattleLog> logs) {
-    BattleResult r;
-    r.logs = std::move(logs);
-    r.winnerId = "left";
-    rig = std::make_unique<SceneRig>(left, right, r);
-  }
-  BattleGame& g() { return *rig->game; }
+struct PlayedScene : LoggedScene {
+  using LoggedScene::LoggedScene;
   // Plays on for the seconds; the ids of the timelines that played meanwhile and what hosted them.
   std::set<std::pair<std::string, const Component*>> timelinesPlayed(double seconds) {
     std::set<std::pair<std::string, const Component*>> seen;

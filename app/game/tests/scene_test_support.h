@@ -67,6 +67,20 @@ struct SceneRig {
   }
 };
 
+// A bear (left) against a fox (right) playing the given entries, the left fighter winning.
+struct LoggedScene {
+  std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");
+  std::shared_ptr<Fighter> right = fighterOf(Species::fox, "right");
+  std::unique_ptr<SceneRig> rig;
+  explicit LoggedScene(std::vector<BattleLog> logs) {
+    BattleResult r;
+    r.logs = std::move(logs);
+    r.winnerId = "left";
+    rig = std::make_unique<SceneRig>(left, right, r);
+  }
+  BattleGame& g() { return *rig->game; }
+};
+
 // A decided battle of two default fighters.
 struct DecidedBattle {
   std::shared_ptr<Fighter> left = fighterOf(Species::bear, "left");

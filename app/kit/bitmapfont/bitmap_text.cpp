@@ -1,8 +1,10 @@
 #include "kit/bitmapfont/bitmap_text.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,9 +17,48 @@ ColorFilter bitmapTextFilter(const QColor& color) {
   return ColorFilter::matrix(ColorMatrix::hueRotation(visuals::hueDegrees(color) - 45));
 }
 
+double bitmapOutlineKept(double darkRun, double deviceScale, double glyphHeight) {
+  if (darkRun <= 0 || deviceScale <= 0) return std::max(darkRun, 0.0);
+  const double drawn = darkRun * deviceScale;
+  const double most = 3 + 0.04 * glyphHeight * deviceScale;
+  return std::min(drawn, most) / deviceScale;
+}
+
 // ----- BitmapText -------------------------------------------------------------------------------
 
 namespace {
+
+// A glyph's dark columns at its left and right edges, in atlas pixels: those without a pixel of
+// the face (brightness above 100 of 255). A glyph without any face has none.
+struct DarkSides {
+  double left = 0, right = 0;
+};
+
+DarkSides darkSidesOf(const QImage& atlas, const visuals::SpriteGlyph& g) {
+  static QHash<QString, DarkSides> known;
+  const QString key =
+      QStringLiteral("%1:%2:%3:%4").arg(atlas.cacheKey()).arg(g.x).arg(g.y).arg(g.width);
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  const QRect box = QRectF(g.x, g.y, g.width, g.height).toAlignedRect() & atlas.rect();
+  auto bright = [&](int x) {
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      const QRgb p = atlas.pixel(x, y);
+      if (qAlpha(p) > 0 && std::max({qRed(p), qGreen(p), qBlue(p)}) > 100) return true;
+    }
+    return false;
+  };
+  DarkSides sides;
+  int first = box.left();
+  while (first <= box.right() && !bright(first)) ++first;
+  if (first <= box.right()) {
+    int last = box.right();
+    while (last > first && !bright(last)) --last;
+    sides.left = std::max(0.0, first - g.x);
+    sides.right = std::max(0.0, g.x + g.width - (last + 1));
+  }
+  known.insert(key, sides);
+  return sides;
+}
 
 // The atlas in one colour, tinted glyph by glyph as texts first ask for them. The filter works
 // pixel by pixel, so a glyph comes out as in the whole atlas tinted at once, and the first text
@@ -87,9 +128,18 @@ class BitmapTextPainter final : public ui::CustomPainter {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const double s = scale_;
+    // Device pixels per atlas pixel, with the transforms around the text (titles scale it up).
+    const QTransform t = painter.combinedTransform();
+    const double device = s * std::hypot(t.m11(), t.m12());
     font_->layoutText(text_, s, ls_, wrap_, [&](const visuals::SpriteGlyph& g, QPointF pen) {
-      painter.drawImage(QRectF(pen.x(), pen.y() + g.yOffset * s, g.width * s, g.height * s), atlas,
-                        QRectF(g.x, g.y, g.width, g.height));
+      // The glyph stays where the layout puts it; only the outer part of its outline is left out.
+      const DarkSides dark = darkSidesOf(font_->image(), g);
+      const double cutLeft = dark.left - bitmapOutlineKept(dark.left, device, g.height);
+      const double cutRight = dark.right - bitmapOutlineKept(dark.right, device, g.height);
+      const double w = g.width - cutLeft - cutRight;
+      if (w <= 0) return;
+      painter.drawImage(QRectF(pen.x() + cutLeft * s, pen.y() + g.yOffset * s, w * s, g.height * s),
+                        atlas, QRectF(g.x + cutLeft, g.y, w, g.height));
     });
     painter.restore();
   }

@@ -22,6 +22,14 @@ void warmBitmapTextColours(const std::vector<QColor>& colours);
 // Tints only the glyphs of `text` in these colours: what a few known texts (counters) show.
 void warmBitmapTextGlyphs(const std::vector<QColor>& colours, const QString& text);
 
+// The atlas draws a dark outline beside each glyph's face, as wide as neighbours overlap at the
+// tightest letter spacing: at small sizes that is the outline a text needs, at title sizes it
+// grows heavy. How much of a side's dark run (atlas pixels, from the glyph's edge to its face) is
+// drawn, in atlas pixels, at `deviceScale` device pixels per atlas pixel: all of it while it is
+// thin on the screen, else an outline that grows with the glyph's height (`glyphHeight` atlas
+// pixels) at a small share of it.
+double bitmapOutlineKept(double darkRun, double deviceScale, double glyphHeight);
+
 class BitmapText final : public ui::StatelessWidget {
  public:
   struct Args {

@@ -118,5 +118,70 @@ TEST(BitmapTintTest, TextsInAColourMatchTheWholeAtlasTinted) {
   BitmapFont::setShared(previous);
 }
 
+// The outline beside a face: whole at small sizes; at title sizes it still grows with the text, but
+// its share of the glyph's height falls.
+TEST(BitmapOutlineTest, KeptWholeWhenSmallAndGrowingSlowerThanTheTextWhenLarge) {
+  const double run = 22, height = 150;
+  EXPECT_DOUBLE_EQ(bitmapOutlineKept(run, 0.1, height), run);
+  EXPECT_DOUBLE_EQ(bitmapOutlineKept(run, 0.15, height), run);
+  EXPECT_LT(bitmapOutlineKept(run, 1.0, height) * 1.0, 0.5 * run);
+  EXPECT_DOUBLE_EQ(bitmapOutlineKept(0, 1.0, height), 0);
+  EXPECT_DOUBLE_EQ(bitmapOutlineKept(run, 0, height), run);
+  double lastWidth = 0, lastShare = 1;
+  for (double scale = 0.05; scale <= 2.0; scale += 0.05) {
+    const double width = bitmapOutlineKept(run, scale, height) * scale;
+    const double share = width / (height * scale);
+    EXPECT_GE(width, lastWidth - 1e-9) << scale;
+    EXPECT_LE(share, lastShare + 1e-9) << scale;
+    lastWidth = width;
+    lastShare = share;
+  }
+}
+
+// A glyph of a face between dark sides (22 atlas pixels each) in a dark atlas: at title scale only
+// the inner part of each side is drawn, at a small scale all of it; the face stays in place.
+TEST(BitmapOutlineTest, LargeTextsLeaveOutTheOuterPartOfTheSides) {
+  QImage atlas(1024, 850, QImage::Format_ARGB32_Premultiplied);
+  atlas.fill(QColor(40, 30, 10));
+  const auto previous = BitmapFont::shared();
+  BitmapFont::setShared(std::make_shared<BitmapFont>(atlas));
+  const visuals::SpriteGlyph* a = BitmapFont::shared()->getGlyph(QChar('A'));
+  ASSERT_NE(a, nullptr);
+  QImage faced = atlas;
+  {
+    QPainter p(&faced);
+    p.fillRect(QRectF(a->x + 22, a->y, a->width - 44, a->height), QColor(250, 220, 120));
+  }
+  BitmapFont::setShared(std::make_shared<BitmapFont>(faced));
+  // Columns of the drawn text that hold anything (dark or face), and those of the face.
+  auto columns = [](const QImage& img) {
+    int any = 0, face = 0;
+    for (int x = 0; x < img.width(); ++x) {
+      bool dark = false, bright = false;
+      for (int y = 0; y < img.height(); ++y) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.alpha() == 0 || c == QColor(Qt::black)) continue;
+        (c.value() > 100 ? bright : dark) = true;
+      }
+      any += dark || bright;
+      face += bright;
+    }
+    return std::pair(any, face);
+  };
+  for (const double scale : {1.0, 0.12}) {
+    ui::testing::UiHarness h(
+        ui::ColoredBox(QColor(Qt::black),
+                       ui::Align::make({.alignment = ui::Alignment::topLeft(),
+                                        .child = BitmapText::make({.text = "A", .scale = scale})})),
+        QSize(200, 200));
+    const auto [any, face] = columns(h.pump());
+    const double side = bitmapOutlineKept(22, scale, a->height) * scale;
+    EXPECT_NEAR(face, (a->width - 44) * scale, 1.5) << scale;
+    EXPECT_NEAR(any - face, 2 * side, 2.5) << scale;
+  }
+  EXPECT_LT(bitmapOutlineKept(22, 1.0, a->height), 11);
+  BitmapFont::setShared(previous);
+}
+
 }  // namespace
 }  // namespace grivvet::kit

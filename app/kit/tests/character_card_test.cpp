@@ -2,6 +2,7 @@
 #include "kit/widgets/character_card.h"
 
 #include "simulation/fighter.h"
+#include "simulation/fighter_archetype.h"
 
 #include "kit_gallery.h"
 #include "ui_test_support.h"
@@ -31,6 +32,47 @@ TEST(CharacterCardTest, SpeciesStyling) {
   EXPECT_EQ(owl.pattern, BackgroundPattern::checker);
   EXPECT_EQ(owl.theme.base, backgroundThemes()[1].base);
   EXPECT_EQ(owl.nameColor, QColor(Qt::white));
+}
+
+// The boxes of the texts among `names`.
+void collectNames(ui::Element& e, const QStringList& names, std::vector<QRectF>& out) {
+  if (const auto* t = dynamic_cast<const ui::Text*>(e.widget().get()))
+    if (names.contains(t->args.text))
+      if (auto* box = e.findRenderBox()) out.push_back(box->globalRect());
+  e.visitChildren([&](ui::Element& c) { collectNames(c, names, out); });
+}
+
+// Every part of a starter's card, its ability names last of all, stays inside the card at the
+// design width and at a wide window.
+TEST(CharacterCardTest, ContentStaysInsideTheCard) {
+  for (const int width : {1280, 1920}) {
+    SCOPED_TRACE(width);
+    const auto fighter =
+        std::make_shared<const Fighter>(GrivvetConfig::starters().front()->createFighter());
+    const std::size_t shown = std::min<std::size_t>(fighter->actions().size(), 3);
+    ASSERT_GE(shown, 2u);
+    ui::GlobalKey card;
+    ui::testing::UiHarness h(
+        ui::Align::make(
+            {.alignment = ui::Alignment::topLeft(),
+             .child = ui::KeyedSubtree::make(ui::Key(card), CharacterCard({.fighter = fighter}))}),
+        QSize(width, 1400));
+    h.pump();
+    const double w = characterCardWidth(width);
+    const QRectF box = h.rectOf(card);
+    ASSERT_NEAR(box.height(), 1.62 * w, 0.5);
+    std::vector<QRectF> texts;
+    QStringList names;
+    for (std::size_t i = 0; i < shown; ++i)
+      names << QString::fromStdString(fighter->actions()[i]->name).toUpper();
+    collectNames(*card.currentElement(), names, texts);
+    ASSERT_EQ(texts.size(), shown) << "one name under each ability";
+    for (const QRectF& t : texts) {
+      EXPECT_LE(t.bottom(), box.bottom() - 0.06 * w + 0.5);
+      EXPECT_GE(t.left(), box.left());
+      EXPECT_LE(t.right(), box.right());
+    }
+  }
 }
 
 TEST(KitGallery, CharacterCards) {

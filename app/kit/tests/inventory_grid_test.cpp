@@ -59,34 +59,28 @@ TEST(InventoryDropRules, AllViewCellsTakeWhatTheProtocolSays) {
     InventoryDragData drag;
     std::optional<EntrySlot> cell;
     std::int64_t index;
-    bool unlocked;
     CellDrop want;
   };
   const std::vector<Case> cases{
-      {"inventory on its own cell", fromInv, inv(ab.a, 2), 2, true, CellDrop::nothing},
-      {"inventory on an empty cell", fromInv, std::nullopt, 9, true, CellDrop::reorder},
-      {"inventory on a combinable cell", fromInv, inv(ab.b, 5), 5, true, CellDrop::combine},
-      {"inventory on another rarity", fromInv, inv(ab.other, 5), 5, true, CellDrop::reorder},
-      {"inventory on an item", fromInv, invItem(sword, 5), 5, true, CellDrop::reorder},
-      {"same ability id never combines", fromInv, inv(ab.a, 5), 5, true, CellDrop::reorder},
-      {"below the combine level: reorder", fromInv, inv(ab.b, 5), 5, false, CellDrop::reorder},
-      {"item on a filled cell swaps", itemFromInv, inv(ab.b, 5), 5, true, CellDrop::reorder},
-      {"loop on an empty cell", fromLoop, std::nullopt, 7, true, CellDrop::fromOutside},
-      {"loop on a combinable cell", fromLoop, inv(ab.b, 5), 5, true, CellDrop::combine},
-      {"loop on a cell it cannot combine with", fromLoop, inv(ab.other, 5), 5, true,
-       CellDrop::refuse},
-      {"loop below the combine level", fromLoop, inv(ab.b, 5), 5, false, CellDrop::refuse},
-      {"gear on an empty cell", fromGear, std::nullopt, 7, true, CellDrop::fromOutside},
-      {"gear on a filled cell", fromGear, invItem(sword, 5), 5, true, CellDrop::refuse}};
-  for (const auto& c : cases)
-    EXPECT_EQ(allViewDrop(c.drag, c.cell, c.index, c.unlocked), c.want) << c.name;
+      {"inventory on its own cell", fromInv, inv(ab.a, 2), 2, CellDrop::nothing},
+      {"inventory on an empty cell", fromInv, std::nullopt, 9, CellDrop::reorder},
+      {"inventory on a combinable cell", fromInv, inv(ab.b, 5), 5, CellDrop::combine},
+      {"inventory on another rarity", fromInv, inv(ab.other, 5), 5, CellDrop::reorder},
+      {"inventory on an item", fromInv, invItem(sword, 5), 5, CellDrop::reorder},
+      {"same ability id never combines", fromInv, inv(ab.a, 5), 5, CellDrop::reorder},
+      {"item on a filled cell swaps", itemFromInv, inv(ab.b, 5), 5, CellDrop::reorder},
+      {"loop on an empty cell", fromLoop, std::nullopt, 7, CellDrop::fromOutside},
+      {"loop on a combinable cell", fromLoop, inv(ab.b, 5), 5, CellDrop::combine},
+      {"loop on a cell it cannot combine with", fromLoop, inv(ab.other, 5), 5, CellDrop::refuse},
+      {"gear on an empty cell", fromGear, std::nullopt, 7, CellDrop::fromOutside},
+      {"gear on a filled cell", fromGear, invItem(sword, 5), 5, CellDrop::refuse}};
+  for (const auto& c : cases) EXPECT_EQ(allViewDrop(c.drag, c.cell, c.index), c.want) << c.name;
 
   // Filtered views take combine drops only.
   EXPECT_EQ(filteredViewDrop(fromInv, inv(ab.b, 5)), CellDrop::combine);
   EXPECT_EQ(filteredViewDrop(fromLoop, inv(ab.b, 5)), CellDrop::combine);
   EXPECT_EQ(filteredViewDrop(fromInv, inv(ab.other, 5)), CellDrop::refuse);
   EXPECT_EQ(filteredViewDrop(itemFromInv, invItem(sword, 6)), CellDrop::refuse);
-  EXPECT_EQ(filteredViewDrop(fromInv, inv(ab.b, 5), false), CellDrop::refuse);
 }
 
 TEST(InventoryDropRules, CombosBeyondFiveComponentsAreNotEligible) {

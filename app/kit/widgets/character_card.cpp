@@ -89,18 +89,20 @@ ui::WidgetPtr statBar(double value, QColor color, double s, const QImage& sheet,
                               .width = s * 0.6,
                               .height = s * 0.6})
           : SpriteIcon(sheet, cell, s);
+  // The bar takes the track's height in the column; the icon overlaps the gaps around it, so the
+  // card's content fits its 1.62 W.
   return ui::SizedBox::make(
-      {.height = s,
+      {.height = 0.5 * s,
        .child = ui::Stack::make(
            {.children = {ui::Positioned::make({.left = 0.66 * s,
-                                               .top = 0.3 * s,
+                                               .top = 0,
                                                .right = 0,
                                                .height = 0.5 * s,
                                                .child = ui::CustomPaint::make(
                                                    {.painter = std::make_shared<StatBarPainter>(
                                                         statBarFraction(value), color)})}),
                          ui::Positioned::make({.left = 0.36 * s,
-                                               .top = 0,
+                                               .top = -0.3 * s,
                                                .width = s,
                                                .height = s,
                                                .child = ui::Center(icon)})}})});

@@ -96,7 +96,7 @@ class InventoryGridState final : public ui::StateOf<InventoryGrid> {
     if (!src) return cell;
     const bool own =
         entry && entry->slotType == src->slotType && entry->slotIndex == src->slotIndex;
-    if (own || combineEligible(*src, entry, widget().args.combineUnlocked)) return cell;
+    if (own || combineEligible(*src, entry)) return cell;
     return ui::Stack::make({.fit = ui::StackFit::Expand,
                             .children = {cell, ui::IgnorePointer::make(ui::ColoredBox(kVeil))}});
   }
@@ -177,9 +177,7 @@ class InventoryGridState final : public ui::StateOf<InventoryGrid> {
   }
 
   CellDrop dropOf(const InventoryDragData& drag, const Cell& cell, bool all) const {
-    const bool unlocked = widget().args.combineUnlocked;
-    return all ? allViewDrop(drag, cell.entry, cell.index, unlocked)
-               : filteredViewDrop(drag, *cell.entry, unlocked);
+    return all ? allViewDrop(drag, cell.entry, cell.index) : filteredViewDrop(drag, *cell.entry);
   }
 
   void accept(const InventoryDragData& drag, const Cell& cell, bool all) {
@@ -221,18 +219,17 @@ class InventoryGridState final : public ui::StateOf<InventoryGrid> {
 
 }  // namespace
 
-bool combineEligible(const EntrySlot& source, const std::optional<EntrySlot>& target,
-                     bool unlocked) {
-  if (!unlocked || !target) return false;
+bool combineEligible(const EntrySlot& source, const std::optional<EntrySlot>& target) {
+  if (!target) return false;
   if (source.slotType == target->slotType && source.slotIndex == target->slotIndex) return false;
   if (!source.action || !target->action) return false;
   return !CombineRules::validatePair(*source.action, *target->action).has_value();
 }
 
 CellDrop allViewDrop(const InventoryDragData& drag, const std::optional<EntrySlot>& cell,
-                     std::int64_t index, bool unlocked) {
+                     std::int64_t index) {
   const bool fromInventory = drag.inventoryIndex.has_value();
-  const bool eligible = combineEligible(drag.entry, cell, unlocked);
+  const bool eligible = combineEligible(drag.entry, cell);
   const bool accepts = fromInventory || (drag.loopIndex && eligible) || !cell;
   if (!accepts) return CellDrop::refuse;
   if (drag.inventoryIndex == index) return CellDrop::nothing;
@@ -241,8 +238,8 @@ CellDrop allViewDrop(const InventoryDragData& drag, const std::optional<EntrySlo
   return CellDrop::reorder;
 }
 
-CellDrop filteredViewDrop(const InventoryDragData& drag, const EntrySlot& cell, bool unlocked) {
-  if (!combineEligible(drag.entry, cell, unlocked)) return CellDrop::refuse;
+CellDrop filteredViewDrop(const InventoryDragData& drag, const EntrySlot& cell) {
+  if (!combineEligible(drag.entry, cell)) return CellDrop::refuse;
   if (drag.inventoryIndex && *drag.inventoryIndex == cell.slotIndex) return CellDrop::nothing;
   return CellDrop::combine;
 }

@@ -18,20 +18,18 @@ namespace grivvet::kit {
 
 enum class InventoryFilter { all, gear, abilities };
 
-// Two slots may combine: combining is unlocked for the fighter, and they are distinct slots that
-// both hold abilities the combine rules accept. Below the combine level no pair is eligible, so
-// such a drop reorders or falls through like any other.
-bool combineEligible(const EntrySlot& source, const std::optional<EntrySlot>& target,
-                     bool unlocked = true);
+// Two slots may combine: they are distinct slots that both hold abilities the combine rules
+// accept. The fighter's level plays no part here: below the combine level a drop on a partner
+// still offers the combine (its owner sets no combine source there, so nothing is veiled).
+bool combineEligible(const EntrySlot& source, const std::optional<EntrySlot>& target);
 
 // What a cell does with a drop.
 enum class CellDrop { refuse, nothing, combine, fromOutside, reorder };
 // The all view's cell at `index` (entry or empty) for a payload.
 CellDrop allViewDrop(const InventoryDragData& drag, const std::optional<EntrySlot>& cell,
-                     std::int64_t index, bool unlocked = true);
+                     std::int64_t index);
 // A cell of the gear or abilities view.
-CellDrop filteredViewDrop(const InventoryDragData& drag, const EntrySlot& cell,
-                          bool unlocked = true);
+CellDrop filteredViewDrop(const InventoryDragData& drag, const EntrySlot& cell);
 
 // The offset that centres the row of slot `index`: row × (10 + cell) + 5 + cell / 2 − viewport / 2.
 double inventoryScrollTarget(std::int64_t index, int columns, double cellSize, double viewport);
@@ -53,7 +51,6 @@ class InventoryGrid final : public ui::StatefulWidget {
     std::function<void()> onDragEnd;
     InventoryFilter filter = InventoryFilter::all;
     std::optional<EntrySlot> combineSource;
-    bool combineUnlocked = true;
     std::function<void(const InventoryDragData&, const EntrySlot&, std::int64_t)> onCombine;
     bool scrollToReward = false;
     ui::Animation* revealAnimation = nullptr;

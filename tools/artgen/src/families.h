@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace artgen {
@@ -61,6 +63,11 @@ void generateEntityArt(const AssetEntry&, const GenContext&, const QString&);
 std::string itemMotif(const std::string& itemId, int itemSlot);
 // The motif of cell `cell` of item sheet `sheet` (1 .. 5); empty when no item uses the cell.
 std::string itemMotifForCell(int sheet, int cell);
+
+// The look of every ability icon cell the game shows (each catalogue ability's cell and each row
+// of the icon table), by sheet path and cell: "<motif> <element> <accent> <treatment>". No two
+// cells share a look.
+std::map<std::pair<std::string, int>, std::string> abilityIconLooks();
 
 // Species art is also used by other families (start-screen crowd, portraits, contact sheets).
 QImage drawCreatureFrame(const std::string& species, const std::string& pose, int frame, int scale);

@@ -1,5 +1,6 @@
 // Family "icons": the 4 x 4 icon sheets (interface symbols, stats, abilities, items) with 256-pixel
 // cells, and the rarity frames. Each icon is drawn on a 32 x 32 art grid and scaled by 8.
+#include "constants/ability_icon_registry.h"
 #include "families.h"
 #include "manifest.h"
 #include "models/item.h"
@@ -8,8 +9,11 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace artgen {
@@ -272,6 +276,30 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     c.limb(m + P(-9, 2), m + P(2, 2), 3, {Ramp::Tan, 2}, PartStyle::Lined);
     for (int i = 0; i < 3; ++i)
       c.limb(m + P(11, -12 + i * 4), m + P(14, -13 + i * 4), 1.2, {tint, 4}, PartStyle::Flat);
+  } else if (name == "m_boot") {
+    // A boot mid-kick, toe forward, with the swing's arc behind the heel.
+    c.polygon(
+        {m + P(-7, -12), m + P(1, -12), m + P(1, 1), m + P(11, 3), m + P(12, 9), m + P(-7, 9)},
+        {Ramp::Brown, 3});
+    c.polygon({m + P(-8, 7), m + P(12, 7), m + P(12, 11), m + P(-8, 11)}, {tint, 3});
+    c.limb(m + P(-6, -9), m + P(0, -9), 1.5, {Ramp::Tan, 4}, PartStyle::Flat);
+    for (int i = 0; i < 3; ++i)
+      c.limb(m + P(-14, -6 + i * 5), m + P(-10, -5 + i * 5), 1.2, {tint, 4}, PartStyle::Flat);
+  } else if (name == "m_club") {
+    // A club held at its grip, head up, studded with the element.
+    c.limb(m + P(-10, 11), m + P(-2, 1), 3, {Ramp::Brown, 2});
+    c.polygon({m + P(-4, 3), m + P(6, -12), m + P(13, -6), m + P(1, 7)}, {Ramp::Brown, 3});
+    for (const P stud : {P(4, -6), P(8, -4), P(2, -1)})
+      c.ellipse(m + stud, 1.6, 1.6, {tint, 4}, PartStyle::Flat);
+  } else if (name == "m_palm") {
+    // An open hand, fingers up, the element's glow in the palm.
+    c.polygon({m + P(-8, -2), m + P(8, -2), m + P(7, 9), m + P(-6, 12), m + P(-9, 6)},
+              {Ramp::Tan, 3});
+    for (int i = 0; i < 4; ++i)
+      c.limb(m + P(-6 + i * 4, -1), m + P(-6.5 + i * 4.4, -12 + (i == 0 || i == 3) * 3), 3,
+             {Ramp::Tan, 3});
+    c.limb(m + P(-8, 4), m + P(-13, -2), 3, {Ramp::Tan, 3});
+    c.ellipse(m + P(0, 4), 3, 3, {tint, 4}, PartStyle::Flat);
   } else if (name == "clock")
     clock(c, m, {Ramp::Gold, 2});
   else if (name == "layers") {
@@ -450,18 +478,86 @@ void drawSymbol(PixelCanvas& c, const std::string& name, Ramp tint) {
     throw std::runtime_error("icons: unknown symbol " + name);
 }
 
-// `marks` (bits 0..7) lights studs around an ability disc's rim, clockwise from the top: a
-// rune that tells apart two abilities drawn with the same motif and element.
+// `marks` (bits 0..7) lights studs around an ability disc's rim, clockwise from the top.
 enum class Facing { asDrawn, mirrored };
+
+// What tells apart abilities drawn with the same motif, element and accent: the blow's manner
+// drawn around the motif. Every one keeps the motif itself whole and in place.
+enum class Treatment { plain, burst, motion, halo, sparks, rune, twin, crack };
+constexpr Treatment kTreatments[] = {Treatment::plain, Treatment::burst,  Treatment::motion,
+                                     Treatment::halo,  Treatment::sparks, Treatment::rune,
+                                     Treatment::twin,  Treatment::crack};
+const char* treatmentName(Treatment t) {
+  static const char* names[] = {"plain",  "burst", "motion", "halo",
+                                "sparks", "rune",  "twin",   "crack"};
+  return names[int(t)];
+}
+
+// Drawn before the motif: behind it.
+void treatmentBehind(PixelCanvas& c, Treatment t, Ramp tint) {
+  const P m(16, 16);
+  if (t == Treatment::burst) star(c, m, 15.5, 8, 8, {Ramp::Gold, 4}, -kPi / 8);
+  if (t == Treatment::halo) {
+    QPainterPath ring;
+    ring.addEllipse(m, 15, 15);
+    ring.addEllipse(m, 12.5, 12.5);
+    ring.setFillRule(Qt::OddEvenFill);
+    c.part(ring, {tint, 4}, PartStyle::Flat);
+  }
+}
+
+// Drawn after the motif: over its edges, clear of its middle.
+void treatmentOver(PixelCanvas& c, Treatment t, Ramp tint) {
+  const P m(16, 16);
+  switch (t) {
+    case Treatment::motion:
+      for (int i = 0; i < 3; ++i)
+        c.limb(P(0.5, 11 + i * 5), P(6 - (i == 1) * 2, 11 + i * 5), 1.6, {Ramp::Cream, 4},
+               PartStyle::Flat);
+      break;
+    case Treatment::sparks:
+      for (const P at : {P(4, 4.5), P(4, 27), P(27.5, 27)})
+        star(c, at, 3.6, 1.2, 4, {Ramp::Cream, 4});
+      break;
+    case Treatment::rune:
+      c.polygon({P(6, 20), P(10.5, 25.5), P(6, 31), P(1.5, 25.5)}, {Ramp::Gold, 3});
+      c.limb(P(6, 22.5), P(6, 28.5), 1.2, {Ramp::Ink, 1}, PartStyle::Flat);
+      break;
+    case Treatment::crack:
+      for (int i = 0; i < 5; ++i)
+        c.limb(P(2 + i * 6, 29 - (i % 2) * 3), P(8 + i * 6, 29 - ((i + 1) % 2) * 3), 1.5, {tint, 4},
+               PartStyle::Flat);
+      break;
+    default:
+      (void)m;
+      break;
+  }
+}
 
 // `accent` (an element's symbol) is drawn small over the motif's upper corner.
 QImage iconCell(const std::string& name, Ramp tint, bool backdrop, unsigned marks = 0,
-                const std::string& accent = {}, Facing facing = Facing::asDrawn) {
+                const std::string& accent = {}, Facing facing = Facing::asDrawn,
+                Treatment treatment = Treatment::plain) {
   PixelCanvas c(32, 32);
   QTransform face;
   if (facing == Facing::mirrored) face = QTransform(-1, 0, 0, 1, 32, 0);
   c.setTransform(face);
-  drawSymbol(c, name, tint);
+  treatmentBehind(c, treatment, tint);
+  if (treatment == Treatment::twin) {
+    // Two blows, a smaller one behind and to the side of the other.
+    for (const P at : {P(-5, -5), P(3, 3)}) {
+      QTransform small;
+      small.translate(16 + at.x(), 16 + at.y());
+      small.scale(0.72, 0.72);
+      small.translate(-16, -16);
+      c.setTransform(small * face);
+      drawSymbol(c, name, tint);
+    }
+    c.setTransform(face);
+  } else {
+    drawSymbol(c, name, tint);
+  }
+  treatmentOver(c, treatment, tint);
   if (!accent.empty()) {
     QTransform small;
     small.translate(24, 8);
@@ -629,7 +725,12 @@ std::string abilityMotif(const grivvet::BattleAction& a, Ramp element) {
         return "m_claw";
       if (hasWord(words, {"blade", "sword", "slash", "katana", "scythe", "sweep", "lance"}))
         return "m_blade";
-      if (hasWord(words, {"punch", "kick", "fist", "palm", "knuckle", "rush"})) return "m_fist";
+      if (hasWord(words, {"shield"})) return "m_shield";
+      if (hasWord(words, {"kick"})) return "m_boot";
+      if (hasWord(words, {"club", "wallop", "stave", "baseball_bat", "hammer", "mace"}))
+        return "m_club";
+      if (hasWord(words, {"palm"})) return "m_palm";
+      if (hasWord(words, {"punch", "fist", "knuckle", "rush"})) return "m_fist";
       if (hasWord(words, {"horn", "headbutt", "tremor", "shatter", "slam", "crush", "crack", "blow",
                           "brick", "talonslate"}))
         return "m_spikes";
@@ -647,11 +748,104 @@ std::string abilityMotif(const grivvet::BattleAction& a, Ramp element) {
   return "m_orb";
 }
 
-// The ability shown in one cell of the ability sheet at `path`.
-const grivvet::BattleAction* abilityForCell(const std::string& path, int cell) {
-  for (const auto& a : grivvet::BattleAction::allActionsList())
-    if (a->assetIndex() == cell && a->assetPath() == path) return a.get();
-  return nullptr;
+// What one ability cell shows.
+struct AbilityLook {
+  const grivvet::BattleAction* ability = nullptr;  // the first catalogue ability drawn from it
+  std::string motif;
+  Ramp element = Ramp::Brown;
+  std::string accent;
+  Treatment treatment = Treatment::plain;
+  std::string text() const {
+    return motif + " " + std::to_string(int(element)) + " " + (accent.empty() ? "-" : accent) +
+           " " + treatmentName(treatment);
+  }
+};
+
+// The manner of a blow its words name, most telling first (`named` of them); the other
+// treatments follow.
+std::vector<Treatment> treatmentsFor(const grivvet::BattleAction& a, std::size_t* named = nullptr) {
+  std::string words = a.id + " " + a.iconKey.value_or("") + " " + a.name;
+  for (char& ch : words) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  struct Named {
+    Treatment treatment;
+    std::vector<const char*> words;
+  };
+  const Named table[] = {
+      {Treatment::twin, {"multi", "dual", "twin", "double", "volley", "frenzy", "pack"}},
+      {Treatment::motion,
+       {"quick", "rush", "dash", "chaser", "swift", "tempo", "tailwind", "dive", "reflex", "q."}},
+      {Treatment::burst,
+       {"crush", "blow", "impact", "bash", "slam", "smash", "power", "hv.", "rampage", "wallop",
+        "shatter", "pulse"}},
+      {Treatment::crack, {"tremor", "crack", "quake", "earth", "dig"}},
+      {Treatment::halo, {"aura", "oath", "barrier", "field", "rite", "divine", "omen", "aegis"}},
+      {Treatment::sparks, {"siphon", "drain", "leech", "mend", "dust", "tether", "matrix"}},
+      {Treatment::rune, {"rune", "runic", "sigil", "glyph", "lodestone", "leyline"}}};
+  std::vector<Treatment> out;
+  for (const Named& n : table)
+    if (std::any_of(n.words.begin(), n.words.end(),
+                    [&](const char* w) { return words.find(w) != std::string::npos; }))
+      out.push_back(n.treatment);
+  if (named) *named = out.size();
+  for (const Treatment t : kTreatments)
+    if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+  return out;
+}
+
+// The path of ability icon sheet n: 1..10 special moves, 11 and up core moves.
+std::string abilitySheetPath(std::int64_t n) {
+  return n < 11 ? "assets/images/ui/special_moves_0" + std::to_string(n) + ".png"
+                : "assets/images/ui/core_moves_0" + std::to_string(n - 10) + ".png";
+}
+
+// Every ability cell the game shows: each catalogue ability's and each row of the icon table.
+// Cells drawn with the same motif, element and accent get different treatments, so no two of
+// them differ only by the way they face: first the cells whose words name a treatment take the
+// first of those still free, then the others the first free one, each time in sheet order.
+const std::map<std::pair<std::string, int>, AbilityLook>& abilityLooks() {
+  static const auto looks = [] {
+    std::map<std::pair<std::string, int>, AbilityLook> out;
+    for (const auto& a : grivvet::BattleAction::allActionsList()) {
+      AbilityLook& look = out[{a->assetPath(), int(a->assetIndex())}];
+      if (!look.ability) look.ability = a.get();
+    }
+    for (const auto& [key, info] : grivvet::AbilityIconRegistry::rows())
+      out.try_emplace({abilitySheetPath(info.sheet), int(info.index)});
+    for (auto& [cell, look] : out) {
+      if (!look.ability) {
+        // A cell of the icon table that no ability draws from: a mark of its own.
+        look.motif = "m_orb";
+        look.element = Ramp::Grey;
+      } else {
+        look.element = elementRamp(*look.ability);
+        look.motif = abilityMotif(*look.ability, look.element);
+        const std::string own = elementMotif(look.element);
+        // An elemental strike shows its element beside the blow (a burning paw, a venom fang).
+        if (look.ability->type == grivvet::ActionType::attack && !own.empty() && own != look.motif)
+          look.accent = own;
+      }
+    }
+    std::set<std::string> taken;
+    std::set<std::pair<std::string, int>> done;
+    for (const bool wordsOnly : {true, false})
+      for (auto& [cell, look] : out) {
+        if (done.count(cell)) continue;
+        std::size_t named = 0;
+        auto order = look.ability
+                         ? treatmentsFor(*look.ability, &named)
+                         : std::vector<Treatment>(std::begin(kTreatments), std::end(kTreatments));
+        if (wordsOnly) order.resize(named);
+        for (const Treatment t : order) {
+          look.treatment = t;
+          if (taken.insert(look.text()).second) {
+            done.insert(cell);
+            break;
+          }
+        }
+      }
+    return out;
+  }();
+  return looks;
 }
 
 QImage rarityFrame(int rarity, int type, bool combined) {
@@ -700,6 +894,12 @@ QImage rarityFrame(int rarity, int type, bool combined) {
 }
 
 }  // namespace
+
+std::map<std::pair<std::string, int>, std::string> abilityIconLooks() {
+  std::map<std::pair<std::string, int>, std::string> out;
+  for (const auto& [cell, look] : abilityLooks()) out.emplace(cell, look.text());
+  return out;
+}
 
 std::string itemMotif(const std::string& id, int slot) {
   auto has = [&](std::initializer_list<const char*> words) { return hasWord(id, words); };
@@ -750,14 +950,13 @@ void generateIconSheet(const AssetEntry& e, const GenContext& ctx, const QString
     for (int i = 0; i < cols * rows; ++i) {
       // The rune on the rim numbers the cell across all sheets, so no two cells are alike.
       const auto marks = unsigned((sheetNo - 1) * 16 + i + 1);
-      if (const grivvet::BattleAction* a = abilityForCell(e.path, i)) {
-        const Ramp element = elementRamp(*a);
-        const std::string motif = abilityMotif(*a, element), own = elementMotif(element);
-        // An elemental strike shows its element beside the blow (a burning paw, a venom fang).
-        const bool accent = a->type == grivvet::ActionType::attack && !own.empty() && own != motif;
-        // Abilities sharing a motif and element face either way, by their name.
-        cells.push_back(iconCell(motif, element, true, marks, accent ? own : std::string(),
-                                 hashText(a->id) >> 7 & 1 ? Facing::mirrored : Facing::asDrawn));
+      const auto& looks = abilityLooks();
+      if (const auto it = looks.find({e.path, i}); it != looks.end()) {
+        const AbilityLook& look = it->second;
+        const std::string name = look.ability ? look.ability->id : e.path + std::to_string(i);
+        cells.push_back(iconCell(look.motif, look.element, true, marks, look.accent,
+                                 hashText(name) >> 7 & 1 ? Facing::mirrored : Facing::asDrawn,
+                                 look.treatment));
         continue;
       }
       // A cell no ability shows keeps a motif of its own.

@@ -258,6 +258,40 @@ TEST(GeneratedAssets, LoopsJoinWithoutAClick) {
   }
 }
 
+// The cells the game shows are drawn from distinct looks, not one look turned either way: no two
+// share their motif, element, accent and treatment. A fist, a kick and a club are told apart by
+// what they show.
+TEST(AbilityIcons, EveryCellShownHasALookOfItsOwn) {
+  const auto looks = artgen::abilityIconLooks();
+  std::map<std::string, std::string> owners;  // look -> cell
+  for (const auto& [cell, look] : looks) {
+    const std::string where = cell.first + " cell " + std::to_string(cell.second);
+    const auto [other, fresh] = owners.emplace(look, where);
+    EXPECT_TRUE(fresh) << where << " looks like " << other->second << ": " << look;
+  }
+  auto lookOf = [&](const char* id) {
+    const auto a = grivvet::BattleAction::getById(id);
+    EXPECT_NE(a, nullptr) << id;
+    return a ? looks.at({a->assetPath(), int(a->assetIndex())}) : std::string();
+  };
+  EXPECT_EQ(lookOf("kick").rfind("m_boot ", 0), 0u) << lookOf("kick");
+  EXPECT_EQ(lookOf("frog_club").rfind("m_club ", 0), 0u) << lookOf("frog_club");
+  EXPECT_EQ(lookOf("badger_palm").rfind("m_palm ", 0), 0u) << lookOf("badger_palm");
+  EXPECT_EQ(lookOf("punch").rfind("m_fist ", 0), 0u) << lookOf("punch");
+  // Every row of the icon table has a cell on a sheet the art family draws.
+  std::set<std::string> drawn;
+  for (const AssetEntry& e : manifest().entries)
+    if (e.kind == "ability_icons") drawn.insert(e.path);
+  for (const auto& [key, info] : grivvet::AbilityIconRegistry::rows()) {
+    const std::string path =
+        info.sheet < 11
+            ? "assets/images/ui/special_moves_0" + std::to_string(info.sheet) + ".png"
+            : "assets/images/ui/core_moves_0" + std::to_string(info.sheet - 10) + ".png";
+    EXPECT_TRUE(drawn.count(path)) << key << " on " << path;
+    EXPECT_TRUE(looks.count({path, int(info.index)})) << key;
+  }
+}
+
 // Every ability icon cell the game shows (its icon table and every catalogue ability) is a
 // readable icon of its own: two abilities never look the same and no cell is a blank.
 TEST(GeneratedAssets, AbilityIconCellsAreDistinctReadableIcons) {

@@ -335,7 +335,6 @@ WidgetPtr DashboardLoadout::inventorySection(const Fighter& fighter, int columns
            },
        .filter = inventoryFilter,
        .combineSource = combineSource,
-       .combineUnlocked = unlocked,
        .onCombine =
            [self, shown](const InventoryDragData& d, const EntrySlot& t, std::int64_t i) {
              startUnawaited(self->handleCombineDrop(*shown, d, t, i));

@@ -5,6 +5,8 @@
 #include "ui/screens/dashboard/dashboard_loadout.h"
 
 #include "grivvet/ui/navigator.h"
+#include "kit/widgets/buttons.h"
+#include "kit/widgets/panels.h"
 #include "simulation/combine_rules.h"
 #include "simulation/combined_battle_action.h"
 #include "ui_test_support.h"
@@ -217,6 +219,19 @@ struct Board {
     h.pump();
     h.pump();
   }
+  // Titles of the panels and labels of the buttons on screen, dialogs included.
+  QStringList shown() {
+    QStringList out;
+    std::function<void(ui::Element&)> walk = [&](ui::Element& e) {
+      if (const auto* p = dynamic_cast<const kit::GrivvetPanel*>(e.widget().get()))
+        out << p->args.title;
+      if (const auto* b = dynamic_cast<const kit::GrivvButton*>(e.widget().get()))
+        out << b->args.label;
+      e.visitChildren(walk);
+    };
+    if (auto* root = nav.currentElement()) walk(*root);
+    return out;
+  }
   bool dialogOpen() {
     auto* n = nav.state<ui::NavigatorState>();
     return n && n->routes().size() > 1;
@@ -376,11 +391,41 @@ TEST(DashboardLoadoutProtocol, OneEquipSoundPerDropAndDragStateLastsAsLongAsTheD
     ASSERT_FALSE(board.log->sounds.empty());
     EXPECT_EQ(board.log->sounds.front(), "ui_drag.mp3");
   }
-  // Below the combine level a partner is no partner: the drop reorders.
-  Board low(fighterOf(k, 10));
-  low.drag(low.cell(0, k.a->id), low.cell(1, k.b->id));
-  EXPECT_EQ(low.log->actions, std::vector<std::string>{"reorder 0->1"});
-  EXPECT_FALSE(low.dialogOpen());
+}
+
+// How a player finds combining: from the combine level on, an ability's details offer COMBINE and
+// a dragged ability veils what it cannot combine with; below it neither, but dropping an ability
+// on a partner still opens the combine confirmation (the server's answer then says no).
+TEST(DashboardLoadoutProtocol, CombiningIsOfferedByDropAtEveryLevelAndInDetailsFromFifty) {
+  const Kit k;
+  struct Case {
+    std::int64_t level;
+    bool inDetails;
+  };
+  for (const Case& c : {Case{10, false}, Case{49, false}, Case{50, true}, Case{60, true}}) {
+    SCOPED_TRACE(c.level);
+    {
+      Board board(fighterOf(k, c.level));
+      board.drag(board.cell(0, k.a->id), board.cell(1, k.b->id));
+      EXPECT_TRUE(board.log->actions.empty()) << "no reorder";
+      EXPECT_THAT(board.shown(), testing::Contains(QStringLiteral("COMBINE?")));
+      EXPECT_THAT(board.shown(), testing::Contains(QStringLiteral("SWAP")));
+    }
+    {
+      Board board(fighterOf(k, c.level));
+      board.drag(board.loopCell(0), board.cell(0, k.a->id));
+      EXPECT_TRUE(board.log->actions.empty()) << "no move out of the loop";
+      EXPECT_THAT(board.shown(), testing::Contains(QStringLiteral("COMBINE?")));
+      EXPECT_THAT(board.shown(), testing::Not(testing::Contains(QStringLiteral("SWAP"))));
+    }
+    {
+      Board board(fighterOf(k, c.level));
+      board.drag(board.cell(0, k.a->id), board.cell(0, k.a->id));
+      ASSERT_TRUE(board.dialogOpen());
+      EXPECT_THAT(board.shown(), testing::Contains(QStringLiteral("ADD TO LOOP")));
+      EXPECT_EQ(board.shown().contains(QStringLiteral("COMBINE")), c.inDetails);
+    }
+  }
 }
 
 TEST(DashboardLoadoutRules, SectionsTakeTheirDrags) {

@@ -2,7 +2,8 @@
 // glyph table (the atlas readers cut them out by those numbers), drawn from the pixel font's
 // 8 x 8 design grid in a gold display style whose colours all have the hue 45 degrees, so that
 // tinting by hue rotation starts from gold. Texts are set with letter spacings of -2 to -20 atlas
-// pixels, so a glyph's sides are a dark outline that the next glyph may cover, not its face.
+// pixels, so a glyph's sides are a dark outline that the next glyph may cover, not its face; how
+// much of that outline a large text draws is the text's choice (kit BitmapText).
 #include "families.h"
 #include "manifest.h"
 #include "pixel_art.h"
@@ -103,13 +104,17 @@ void drawGlyph(QImage& atlas, const GlyphRect& r, const Bitmap& b) {
   };
   QPainter p(&atlas);
   p.setClipRect(QRect(r.x, r.y, r.w, r.h));
-  // The outline: every inked block widened to the rectangle's sides.
+  // The outline: every inked block widened by a ring a quarter of the sides' width, and the
+  // outermost columns on to the rectangle's sides. Counters and the gaps between strokes stay open,
+  // so a large text is not a dark slab with gold lines in it.
+  const int ring = (side + 3) / 4;
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col)
       if (ink(row, col))
-        p.fillRect(QRect(QPoint(edgeX(col) - side, edgeY(row)),
-                         QPoint(edgeX(col + 1) - 1 + side, edgeY(row + 1) - 1)),
-                   gold(0.85, 0.22));
+        p.fillRect(
+            QRect(QPoint(edgeX(col) - (col == 0 ? side : ring), edgeY(row)),
+                  QPoint(edgeX(col + 1) - 1 + (col == cols - 1 ? side : ring), edgeY(row + 1) - 1)),
+            gold(0.85, 0.22));
   const int border = 6;
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {

@@ -171,6 +171,10 @@ struct DamageContextGuard {
   ~DamageContextGuard() { DamageContext::reset(); }
 };
 
+// The first ranked item passive kind: the kinds from here on are item passives
+// (isItemPassiveKind, inlined for the hot loops).
+constexpr EffectKind kFirstItemPassiveKind = EffectKind::TagDamageBonusPassive;
+
 constexpr int64_t kZoneBlindTable[] = {-10, -12, -14, -16, -20, -22, -24, -28, -32, -35};
 
 // The battle copy: full health and energy, no growth, cloned effects. Inventory slots are left
@@ -189,6 +193,11 @@ Fighter battleCopy(const Fighter& f) {
 }  // namespace
 
 // ---- construction ----
+
+template <class... Parts>
+SharedText BattleSimulator::text(const Parts&... parts) {
+  return concat(textArena_, parts...);
+}
 
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed)
     : BattleSimulator(fighterA, fighterB, seed, std::make_unique<BattleRandom>(seed)) {}
@@ -255,6 +264,25 @@ void BattleSimulator::forEach(Fighter& fighter, F&& visit) {
   if constexpr (std::is_base_of_v<ItemPassive, T>)
     if (!(sideOf(fighter).kinds & kindBit(T::Kind))) return;
   forEachOfKind<T>(fighter, std::forward<F>(visit));
+}
+
+void BattleSimulator::shedExpired(Fighter& fighter) {
+  // Item passives never expire (ItemPassive::isExpired), and they are most of a fighter's list:
+  // told apart by kind, without the virtual call.
+  const auto expired = [](const StatusEffectPtr& e) {
+    return e->kind() < kFirstItemPassiveKind && e->isExpired();
+  };
+  EffectList& list = fighter.effects;
+  auto kept = std::find_if(list.begin(), list.end(), expired);
+  if (kept == list.end()) return;
+  // The entries' id lists point at the ids of the effects that leave: the arena keeps them.
+  for (auto it = kept; it != list.end(); ++it) {
+    if (expired(*it))
+      idArena_.keep(std::move(*it));
+    else
+      *kept++ = std::move(*it);
+  }
+  list.erase(kept, list.end());
 }
 
 const TextList& BattleSimulator::idsOf(const Fighter& fighter) {
@@ -328,6 +356,8 @@ BattleResult BattleSimulator::simulate() {
     executeTurn(second, first, logs, t + 1);
     i = t + 1;
   }
+  for (const Fighter* f : {&A, &B})
+    for (const StatusEffectPtr& e : f->effects) idArena_.keep(e);
   BattleResult result;
   result.isTimeout = A.currentHealth > 0 && B.currentHealth > 0;
   if (result.isTimeout)
@@ -472,8 +502,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           entry.actionName = E.name;
           entry.actionType = ActionType::zone;
           entry.turn = turn;
-          entry.message =
-              concat(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
+          entry.message = text(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
           entry.attackerRemainingEnergy = actor.currentEnergy;
           entry.defenderRemainingEnergy = opponent.currentEnergy;
         }
@@ -487,7 +516,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::buff;
       entry.damageDealt = d;
       entry.turn = turn;
-      entry.message = msg ? std::move(*msg) : concat(actor.name, " was affected by ", E.name);
+      entry.message = msg ? text(*msg) : text(actor.name, " was affected by ", E.name);
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       if (ev) {
@@ -506,7 +535,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   }
 
   snapshot.clear();
-  actor.removeExpiredEffects();
+  shedExpired(actor);
   if (anyDead(actor, opponent, logs, turn)) return;
 
   const int64_t g = gainEnergy(actor, actorSide.regen);
@@ -518,7 +547,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     entry.actionName = "Stunned";
     entry.actionType = ActionType::buff;
     entry.turn = turn;
-    entry.message = concat(actor.name, " is stunned and cannot act!");
+    entry.message = text(actor.name, " is stunned and cannot act!");
     entry.attackerRemainingEnergy = actor.currentEnergy;
     entry.defenderRemainingEnergy = opponent.currentEnergy;
     entry.attackerStatusEffectIds = idsOf(actor);
@@ -537,7 +566,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::buff;
       entry.turn = turn;
       entry.message =
-          concat(ability->name, " is on cooldown \u2014 ", actor.name, " loses the turn!");
+          text(ability->name, " is on cooldown \u2014 ", actor.name, " loses the turn!");
       entry.success = false;
       entry.isCooldownSkip = true;
       entry.actionIndex = loopIndex;
@@ -620,7 +649,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::attack;
       entry.damageDealt = dO != 0 ? dO : dA;
       entry.turn = turn;
-      entry.message = msg ? std::move(*msg) : std::string();
+      entry.message = msg ? text(*msg) : SharedText();
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       if (ev) {
@@ -673,8 +702,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     for (StatusEffectPtr& s : respawned) attach(actor, std::move(s));
   }
 
-  actor.removeExpiredEffects();
-  opponent.removeExpiredEffects();
+  shedExpired(actor);
+  shedExpired(opponent);
 }
 
 std::optional<int64_t> BattleSimulator::loopPosition(const Side& side) const {
@@ -732,7 +761,7 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   }
   if (!revive) return false;
   revive->setDuration(0);
-  fallen.removeExpiredEffects();
+  shedExpired(fallen);
   const int64_t hp =
       std::max<int64_t>(1, checkedMul(sideOf(fallen).maxHealth, revive->revivePercent) / 100);
   fallen.currentHealth = hp;
@@ -751,8 +780,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   entry.actionType = ActionType::buff;
   entry.damageDealt = -hp;
   entry.turn = turn;
-  entry.message = fallen.name + " rises from the ashes with " + std::to_string(hp) + " HP! " +
-                  other.name + " is ignited!";
+  entry.message =
+      text(fallen.name, " rises from the ashes with ", hp, " HP! ", other.name, " is ignited!");
   entry.attackerRemainingEnergy = fallen.currentEnergy;
   entry.defenderRemainingEnergy = other.currentEnergy;
   entry.appliedEffects = {"Ignited"};
@@ -774,7 +803,7 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender,
   entry.fighterId = attacker.id;
   entry.actionName = combo.name;
   entry.turn = turn;
-  entry.message = concat(attacker.name, " unleashes ", combo.name, "!");
+  entry.message = text(attacker.name, " unleashes ", combo.name, "!");
   entry.actionType = ActionType::buff;
   entry.attackerRemainingEnergy = attacker.currentEnergy;
   entry.defenderRemainingEnergy = defender.currentEnergy;
@@ -801,7 +830,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   const double P = static_cast<double>(a.aetherPoolBonusPercent()) / 100.0 * a.levelMultiplier();
   std::vector<std::string> names;
   EnergyEvent ev;
-  std::string message;
+  SharedText message;
   int64_t damage = 0, absorbed = 0, lifestealHeal = 0, onHitGain = 0;
   bool success = true, isDodge = false, crit = false;
   const int64_t casterAtk = caster.baseStats.attack;
@@ -820,7 +849,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   };
 
   if (caster.currentEnergy < cost) {
-    message = concat(caster.name, " tried to use ", a.name, " but ran out of Aether!");
+    message = text(caster.name, " tried to use ", a.name, " but ran out of Aether!");
     success = false;
   } else {
     // 3. Energy.
@@ -832,7 +861,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
     if (a.cleansesSelf) {
       for (const auto& e : caster.effects)
         if (e->isDebuff() && !isItemPassiveKind(e->kind())) e->setDuration(0);
-      caster.removeExpiredEffects();
+      shedExpired(caster);
     }
 
     // 5. Poison boost on the target.
@@ -911,16 +940,16 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       if (blocked) h = 0;
       healCapped(caster, h);
       message = (h == 0 && blocked)
-                    ? concat(caster.name, " used ", a.name, " but the spores smother it!")
-                    : concat(caster.name, " healed for ", h, " HP.");
+                    ? text(caster.name, " used ", a.name, " but the spores smother it!")
+                    : text(caster.name, " healed for ", h, " HP.");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
       damage = -h;
     } else if (a.type == ActionType::buff) {
-      message = concat(caster.name, " used ", a.name, "!");
+      message = text(caster.name, " used ", a.name, "!");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
       if (a.id == "mend_arts") {
         std::fill(cooldowns.begin(), cooldowns.end(), 0);
-        message = concat(caster.name, " used ", a.name, "! Cooldowns cleared!");
+        message = text(caster.name, " used ", a.name, "! Cooldowns cleared!");
       }
     } else {
       // 10D: attack, deploy, zone.
@@ -979,12 +1008,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       const int64_t x = rng_->nextInt(100);
       if (x < t) {
         // 10D-dodge.
-        message = concat(target.name, " Dodged!");
+        message = text(target.name, " Dodged!");
         int64_t returned = 0;
         forEach<DodgeReflectEffect>(target, [&](DodgeReflectEffect& r) {
           loseHealth(caster, r.reflectAmount);
-          message =
-              target.name + " Dodged and reflected " + std::to_string(r.reflectAmount) + " damage!";
+          message = text(target.name, " Dodged and reflected ", r.reflectAmount, " damage!");
           returned = checkedAdd(returned, r.reflectAmount);
         });
         forEach<DodgeCounterPassive>(target, [&](DodgeCounterPassive& p) {
@@ -996,8 +1024,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         });
         if (returned >= 1)
-          message = target.name + " Dodged and counter-attacked for " + std::to_string(returned) +
-                    " damage!";
+          message = text(target.name, " Dodged and counter-attacked for ", returned, " damage!");
         else
           returned = 0;
         DamageContext::reset();
@@ -1074,7 +1101,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               entry.actionName = a.name;
               entry.turn = turn;
               entry.message =
-                  target.name + "'s " + S.attackName + " was destroyed by " + a.name + "!";
+                  text(target.name, "'s ", S.attackName, " was destroyed by ", a.name, "!");
               entry.actionType = ActionType::zone;
               entry.attackerRemainingEnergy = caster.currentEnergy;
               entry.defenderRemainingEnergy = target.currentEnergy;
@@ -1113,7 +1140,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         }
 
         message =
-            concat(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
+            text(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
         if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
         if (a.energyDrain > 0)
           AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, ev);
@@ -1248,7 +1275,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   entry.damageDealt = damage;
   entry.turn = turn;
   entry.message =
-      absorbed > 0 ? concat(message, " [shield absorbed ", absorbed, "]") : std::move(message);
+      absorbed > 0 ? text(message, " [shield absorbed ", absorbed, "]") : std::move(message);
   entry.success = success;
   entry.isDodge = isDodge;
   entry.isCrit = crit;

@@ -79,6 +79,8 @@ class BattleSimulator {
   std::optional<int64_t> grownMax(const Fighter& fighter);
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
   const TextList& idsOf(const Fighter& fighter);
+  // Fighter::removeExpiredEffects, handing the effects that leave to the id arena.
+  void shedExpired(Fighter& fighter);
   // addEffect, noting the kind in the side's mask.
   void attach(Fighter& fighter, StatusEffectPtr effect);
   static uint64_t kindBit(EffectKind kind);
@@ -91,6 +93,9 @@ class BattleSimulator {
   void healCapped(Fighter& fighter, int64_t amount);
   double maxPool(const Fighter& fighter);
   static void cacheDerived(Side& side);
+  // A message joined from texts and integers, cut from the battle's text arena.
+  template <class... Parts>
+  SharedText text(const Parts&... parts);
   static void indexLoop(Side& side);
   // Checked after every hook: the common case, both alive, stays inline.
   bool anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn) {
@@ -118,7 +123,8 @@ class BattleSimulator {
   // Scratch lists of one ability use, reused from use to use.
   std::vector<const StatusEffect*> candidates_;
   EffectList selfEffectsScratch_;
-  TextList::Arena idArena_;  // the status-id lists of this battle's entries
+  TextList::Arena idArena_;      // the status-id lists of this battle's entries
+  SharedText::Arena textArena_;  // the messages of this battle's entries
   // Buffers of the turn-hook passes, reused from turn to turn.
   EffectList startSnapshot_;
   EffectList endSnapshot_;

@@ -157,12 +157,13 @@ bool hasReceiveHook(const StatusEffect& e) {
 
 // The effects of a fighter whose hook of one pass can act, as the list is when the pass begins.
 // Skipping the others is exact: their hook changes nothing, so the checks after it would see no
-// damage, no energy and no message, and both fighters still standing.
-void snapshotWith(EffectList& out, const EffectList& effects,
+// damage, no energy and no message, and both fighters still standing. Plain pointers: an effect
+// that leaves the list during the pass stays alive in the battle's id arena (shedExpired).
+void snapshotWith(std::vector<StatusEffect*>& out, const EffectList& effects,
                   bool (*hasHook)(const StatusEffect&)) {
   out.clear();
   for (const StatusEffectPtr& e : effects)
-    if (hasHook(*e)) out.push_back(e);
+    if (hasHook(*e)) out.push_back(e.get());
 }
 
 // Restores the per-thread hit context when resolution ends, also by an error.
@@ -215,7 +216,7 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
   startSnapshot_.reserve(kEffectsReserve);
   endSnapshot_.reserve(kEffectsReserve);
   for (Side* side : {&a_, &b_})
-    for (const StatusEffectPtr& e : side->fighter.effects) side->kinds |= kindBit(e->kind());
+    for (const StatusEffectPtr& e : side->fighter.effects) side->kinds |= kindBits(*e);
   applyItemPassives(a_.fighter);
   applyItemPassives(b_.fighter);
   cacheDerived(a_);
@@ -248,21 +249,20 @@ void BattleSimulator::cacheDerived(Side& side) {
 }
 
 static_assert(static_cast<unsigned>(EffectKind::CooldownReductionPassive) < 64, "one bit per kind");
-uint64_t BattleSimulator::kindBit(EffectKind kind) {
-  return uint64_t{1} << static_cast<unsigned>(kind);
+uint64_t BattleSimulator::kindBits(const StatusEffect& effect) {
+  // A zone may add damage over time to its owner by itself (ZoneEffect::spawnPerTurn).
+  if (effect.is<ZoneEffect>()) return kindBit(EffectKind::Zone) | kindBit(EffectKind::DoT);
+  return kindBit(effect.kind());
 }
 
 void BattleSimulator::attach(Fighter& fighter, StatusEffectPtr effect) {
-  sideOf(fighter).kinds |= kindBit(effect->kind());
+  sideOf(fighter).kinds |= kindBits(*effect);
   addEffect(fighter, std::move(effect));
 }
 
 template <class T, class F>
 void BattleSimulator::forEach(Fighter& fighter, F&& visit) {
-  // Item passives never expire, and every effect the engine adds passes through attach(): a passive
-  // kind missing from the mask is not on the fighter, and its pass can be skipped.
-  if constexpr (std::is_base_of_v<ItemPassive, T>)
-    if (!(sideOf(fighter).kinds & kindBit(T::Kind))) return;
+  if (!mayHave(fighter, T::Kind)) return;
   forEachOfKind<T>(fighter, std::forward<F>(visit));
 }
 
@@ -378,9 +378,9 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   for (int64_t& left : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
 
   // Turn-start hooks over the list as it was when the pass began.
-  EffectList& snapshot = startSnapshot_;
+  std::vector<StatusEffect*>& snapshot = startSnapshot_;
   snapshotWith(snapshot, actor.effects, hasTurnStart);
-  for (const StatusEffectPtr& effectPtr : snapshot) {
+  for (StatusEffect* effectPtr : snapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t h0 = actor.currentHealth;
     E.pendingEnergyEvent.reset();
@@ -391,7 +391,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
     int64_t u = 0;
     if (E.is<DoTEffect>() && E.as<DoTEffect>().tickHealPercent > 0 && d > 0 &&
-        opponent.currentHealth > 0 && !opponent.healingBlocked()) {
+        opponent.currentHealth > 0 && !healingBlocked(opponent)) {
       u = truncToInt(static_cast<double>(d) * E.as<DoTEffect>().tickHealPercent);
       if (u > 0) healCapped(opponent, u);
     }
@@ -541,7 +541,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   const int64_t g = gainEnergy(actor, actorSide.regen);
   const size_t L0 = logs.size();
 
-  if (hasKind<StunEffect>(actor)) {
+  if (mayHave(actor, EffectKind::Stun) && hasKind<StunEffect>(actor)) {
     BattleLog& entry = logs.emplace_back();
     entry.fighterId = actor.id;
     entry.actionName = "Stunned";
@@ -603,9 +603,9 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   if (anyDead(actor, opponent, logs, turn)) return;
 
   // Turn-end hooks.
-  EffectList& endSnapshot = endSnapshot_;
+  std::vector<StatusEffect*>& endSnapshot = endSnapshot_;
   snapshotWith(endSnapshot, actor.effects, hasTurnEnd);
-  for (const StatusEffectPtr& effectPtr : endSnapshot) {
+  for (StatusEffect* effectPtr : endSnapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t hA = actor.currentHealth;
     const int64_t hO = opponent.currentHealth;
@@ -672,9 +672,10 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
   // Summon respawns.
   std::vector<AutoAttackEffect*> fallen;
-  for (const auto& e : actor.effects)
-    if (e->is<AutoAttackEffect>() && (e->duration() == 0 || e->as<AutoAttackEffect>().hp <= 0))
-      fallen.push_back(&e->as<AutoAttackEffect>());
+  if (mayHave(actor, EffectKind::AutoAttack))
+    for (const auto& e : actor.effects)
+      if (e->is<AutoAttackEffect>() && (e->duration() == 0 || e->as<AutoAttackEffect>().hp <= 0))
+        fallen.push_back(&e->as<AutoAttackEffect>());
   if (!fallen.empty()) {
     EffectList respawned;
     forEach<GenericItemPassive>(actor, [&](GenericItemPassive& P) {
@@ -719,13 +720,16 @@ int64_t BattleSimulator::cooldownFor(const Fighter& fighter, const BattleAction&
   const int64_t c = ability.effectiveCooldown();
   if (c == BattleAction::kNeverAgain) return c;
   int64_t result = c;
-  for (const auto& e : fighter.effects)
-    if (e->is<CooldownReductionPassive>()) result -= e->as<CooldownReductionPassive>().turns;
+  if (mayHave(fighter, EffectKind::CooldownReductionPassive))
+    for (const auto& e : fighter.effects)
+      if (e->is<CooldownReductionPassive>()) result -= e->as<CooldownReductionPassive>().turns;
   return std::max<int64_t>(1, result);
 }
 
-int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) {
+int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) const {
   int64_t speed = fighter.baseStats.speed;
+  if (!mayHave(fighter, EffectKind::StatMod) && !mayHave(fighter, EffectKind::Overgrowth))
+    return std::max<int64_t>(0, speed);
   for (const auto& e : fighter.effects) {
     if (e->is<StatModEffect>() && e->duration() != 0)
       speed = checkedAdd(speed, e->as<StatModEffect>().speedMod);
@@ -838,9 +842,10 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   // 1-2. Cost.
   Side& casterSide = sideOf(caster);
   int64_t cost = roundHalfAway(static_cast<double>(a.energyCost) * casterSide.sqrtFactor);
-  for (const auto& e : caster.effects)
-    if (e->is<TagDefPenPassive>() && a.hasTag(e->as<TagDefPenPassive>().targetTag))
-      cost -= at(e->as<TagDefPenPassive>(), e->as<TagDefPenPassive>().energyReduction);
+  if (mayHave(caster, EffectKind::TagDefPenPassive))
+    for (const auto& e : caster.effects)
+      if (e->is<TagDefPenPassive>() && a.hasTag(e->as<TagDefPenPassive>().targetTag))
+        cost -= at(e->as<TagDefPenPassive>(), e->as<TagDefPenPassive>().energyReduction);
   cost = std::max<int64_t>(cost, 0);
 
   const auto energyCap = [&caster, &casterSide](int64_t energy) {
@@ -935,7 +940,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 
     // 10. Branch.
     if (a.type == ActionType::heal) {
-      const bool blocked = caster.healingBlocked();
+      const bool blocked = healingBlocked(caster);
       int64_t h = scaleHpByAttack(a.power, casterAtk);
       if (blocked) h = 0;
       healCapped(caster, h);
@@ -979,8 +984,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       DamageContext::currentAction = &a;
       for (size_t i = 0, n = caster.effects.size(); i < n; ++i) {
         if (!hasDealHook(*caster.effects[i])) continue;
-        const StatusEffectPtr keep = caster.effects[i];
-        d = keep->onDealDamage(caster, d, target);
+        d = caster.effects[i]->onDealDamage(caster, d, target);
       }
       int64_t F = checkedMul(d, casterAtk) / 10;
       if (a.hasTag(AbilityTag::aether) && d > 0) {
@@ -988,13 +992,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         if (a.poolDamagePercent == 0) F = checkedAdd(F, roundHalfAway(P * maxPool(caster)));
       }
       int64_t critBonus = 0, accuracy = 0, evasionSum = 0;
-      for (const auto& e : caster.effects) {
-        if (e->is<AccuracyEffect>()) {
-          critBonus = checkedAdd(critBonus, e->as<AccuracyEffect>().critChanceBonus);
-          accuracy = checkedAdd(accuracy, e->as<AccuracyEffect>().accuracyBonus);
+      if (mayHave(caster, EffectKind::Accuracy))
+        for (const auto& e : caster.effects) {
+          if (e->is<AccuracyEffect>()) {
+            critBonus = checkedAdd(critBonus, e->as<AccuracyEffect>().critChanceBonus);
+            accuracy = checkedAdd(accuracy, e->as<AccuracyEffect>().accuracyBonus);
+          }
         }
-      }
-      if (a.damageType != DamageType::magic)
+      if (a.damageType != DamageType::magic && mayHave(target, EffectKind::Evasion))
         for (const auto& e : target.effects)
           if (e->is<EvasionEffect>())
             evasionSum = checkedAdd(evasionSum, e->as<EvasionEffect>().chanceBonus);
@@ -1054,14 +1059,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         }
         DamageContext::current = a.damageType;
         std::vector<ShieldEffect*> shields;
-        for (const auto& e : target.effects)
-          if (e->is<ShieldEffect>() && !e->isExpired()) shields.push_back(&e->as<ShieldEffect>());
+        if (mayHave(target, EffectKind::Shield))
+          for (const auto& e : target.effects)
+            if (e->is<ShieldEffect>() && !e->isExpired()) shields.push_back(&e->as<ShieldEffect>());
         const int64_t hpBefore = caster.currentHealth;
         int64_t g = F;
         for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
           if (!hasReceiveHook(*target.effects[i])) continue;
-          const StatusEffectPtr keep = target.effects[i];
-          g = keep->onReceiveDamage(target, g, caster);
+          g = target.effects[i]->onReceiveDamage(target, g, caster);
         }
         absorbed = (!shields.empty() && g < F) ? F - g : 0;
         if (caster.currentHealth < hpBefore) {
@@ -1117,7 +1122,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           L += at(p, p.lifestealBonusPerRank);
           M = &p;
         });
-        if (caster.healingBlocked()) L = 0;
+        if (healingBlocked(caster)) L = 0;
         if (L > 0) {
           const int64_t heal = truncToInt(static_cast<double>(g) * L);
           caster.currentHealth = checkedAdd(caster.currentHealth, heal);
@@ -1189,8 +1194,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
           for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
             if (!hasReceiveHook(*target.effects[i])) continue;
-            const StatusEffectPtr keep = target.effects[i];
-            s = keep->onReceiveDamage(target, s, caster);
+            s = target.effects[i]->onReceiveDamage(target, s, caster);
           }
           s = std::max<int64_t>(checkedAdd(s, -reduction), 1);
           loseHealth(target, s);
@@ -1303,10 +1307,13 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& a,
                                          const ActionEngineData& use, double P,
                                          std::vector<std::string>& names) {
-  const bool debuffImmune = hasKind<DebuffImmunityEffect>(target);
-  const bool dotImmune = std::any_of(
-      target.effects.begin(), target.effects.end(),
-      [](const auto& e) { return e->template is<DotImmunityEffect>() && e->duration() != 0; });
+  const bool debuffImmune =
+      mayHave(target, EffectKind::DebuffImmunity) && hasKind<DebuffImmunityEffect>(target);
+  const bool dotImmune =
+      mayHave(target, EffectKind::DotImmunity) &&
+      std::any_of(target.effects.begin(), target.effects.end(), [](const auto& e) {
+        return e->template is<DotImmunityEffect>() && e->duration() != 0;
+      });
 
   std::vector<const StatusEffect*>& candidates = candidates_;
   candidates.clear();

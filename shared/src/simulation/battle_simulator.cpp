@@ -283,11 +283,18 @@ void BattleSimulator::shedExpired(Fighter& fighter) {
       *kept++ = std::move(*it);
   }
   list.erase(kept, list.end());
+  ++sideOf(fighter).sheds;
 }
 
 const TextList& BattleSimulator::idsOf(const Fighter& fighter) {
   Side& side = sideOf(fighter);
-  if (!side.ids.builtFrom(fighter.effects)) side.ids = idArena_.ofEffects(fighter.effects);
+  // The list only grows, except in shedExpired: the same length and no shedding since means the
+  // same effects.
+  if (side.idsLength != fighter.effects.size() || side.idsSheds != side.sheds) {
+    side.ids = idArena_.ofEffects(fighter.effects);
+    side.idsLength = fighter.effects.size();
+    side.idsSheds = side.sheds;
+  }
   return side.ids;
 }
 

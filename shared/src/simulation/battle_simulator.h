@@ -62,6 +62,9 @@ class BattleSimulator {
     double sqrtFactor = 1.0;
     // The last id list written for this fighter; reused while its effects stay the same.
     TextList ids{};
+    size_t idsLength = 0;  // the length of the effect list it was built from
+    uint64_t idsSheds = 0;
+    uint64_t sheds = 0;  // times shedExpired removed effects from this fighter
     uint64_t kinds = 0;  // a bit per effect kind that can have been on the fighter this battle
   };
 

@@ -219,6 +219,12 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
     for (const StatusEffectPtr& e : side->fighter.effects) side->kinds |= kindBits(*e);
   applyItemPassives(a_.fighter);
   applyItemPassives(b_.fighter);
+  for (Side* side : {&a_, &b_}) {
+    const EffectList& list = side->fighter.effects;
+    while (side->passivePrefix < list.size() &&
+           list[side->passivePrefix]->kind() >= kFirstItemPassiveKind)
+      ++side->passivePrefix;
+  }
   cacheDerived(a_);
   cacheDerived(b_);
   indexLoop(a_);
@@ -273,7 +279,9 @@ void BattleSimulator::shedExpired(Fighter& fighter) {
     return e->kind() < kFirstItemPassiveKind && e->isExpired();
   };
   EffectList& list = fighter.effects;
-  auto kept = std::find_if(list.begin(), list.end(), expired);
+  Side& side = sideOf(fighter);
+  auto kept = std::find_if(list.begin() + static_cast<std::ptrdiff_t>(side.passivePrefix),
+                           list.end(), expired);
   if (kept == list.end()) return;
   // The entries' id lists point at the ids of the effects that leave: the arena keeps them.
   for (auto it = kept; it != list.end(); ++it) {
@@ -283,7 +291,7 @@ void BattleSimulator::shedExpired(Fighter& fighter) {
       *kept++ = std::move(*it);
   }
   list.erase(kept, list.end());
-  ++sideOf(fighter).sheds;
+  ++side.sheds;
 }
 
 const TextList& BattleSimulator::idsOf(const Fighter& fighter) {

@@ -65,6 +65,9 @@ class BattleSimulator {
     size_t idsLength = 0;  // the length of the effect list it was built from
     uint64_t idsSheds = 0;
     uint64_t sheds = 0;  // times shedExpired removed effects from this fighter
+    // The item passives at the head of the effect list: they never expire, and effects only ever
+    // join at the end, so they stay there all battle.
+    size_t passivePrefix = 0;
     uint64_t kinds = 0;  // a bit per effect kind that can have been on the fighter this battle
   };
 

@@ -12,7 +12,7 @@ bool isDigit(char c) {
 
 // The number of the first `prefix` followed by digits (and `suffix`), as a regular expression's
 // first match would find it. A number too large reads as 0.
-std::optional<std::int64_t> numberAfter(const std::string& text, const std::string& prefix,
+std::optional<std::int64_t> numberAfter(std::string_view text, std::string_view prefix,
                                         const std::string& suffix) {
   for (std::size_t at = text.find(prefix); at != std::string::npos;
        at = text.find(prefix, at + 1)) {
@@ -44,11 +44,11 @@ std::int64_t castEnergyCost(std::int64_t energyBefore, const BattleLog& log) {
   return energyBefore + log.energyGain - log.attackerRemainingEnergy;
 }
 
-std::optional<std::int64_t> shieldAbsorbedIn(const std::string& message) {
+std::optional<std::int64_t> shieldAbsorbedIn(std::string_view message) {
   return numberAfter(message, "[shield absorbed ", "]");
 }
 
-std::optional<std::int64_t> reflectedIn(const std::string& message) {
+std::optional<std::int64_t> reflectedIn(std::string_view message) {
   return numberAfter(message, "reflected ", "");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "simulation/battle_log.h"
 
@@ -59,8 +60,8 @@ std::int64_t afterHeal(std::int64_t hp, std::int64_t heal, std::int64_t maxHp);
 // The energy a cast cost its actor, given the actor's energy before the entry.
 std::int64_t castEnergyCost(std::int64_t energyBefore, const BattleLog& log);
 // The first "[shield absorbed N]" of a message.
-std::optional<std::int64_t> shieldAbsorbedIn(const std::string& message);
+std::optional<std::int64_t> shieldAbsorbedIn(std::string_view message);
 // The first "reflected N" of a message.
-std::optional<std::int64_t> reflectedIn(const std::string& message);
+std::optional<std::int64_t> reflectedIn(std::string_view message);
 
 }  // namespace grivvet::game

@@ -420,6 +420,45 @@ TEST(BattleSimulator, SameFightersAndSeedGiveByteIdenticalResults) {
   }
 }
 
+// Entries share their messages and status-id lists with the rest of their battle: copies and
+// moved-out entries must read the same after the battle, its result and later battles are gone.
+TEST(BattleSimulator, EntriesOutliveTheirBattle) {
+  std::vector<std::string> abilityIds, itemIds;
+  for (const ActionPtr& a : BattleAction::allActionsList()) abilityIds.push_back(a->id);
+  for (const ItemPtr& i : Item::allItems()) itemIds.push_back(i->id);
+  std::vector<BattleLog> kept;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::string> loopA, loopB, gearA, gearB;
+    for (int k = 0; k < 6; ++k) {
+      loopA.push_back(abilityIds[(round * 29 + k * 5) % abilityIds.size()]);
+      loopB.push_back(abilityIds[(round * 31 + k * 3 + 1) % abilityIds.size()]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      gearA.push_back(itemIds[(round * 3 + k * 7) % itemIds.size()]);
+      gearB.push_back(itemIds[(round * 11 + k * 2 + 1) % itemIds.size()]);
+    }
+    const Fighter a = Fighter::fromJson(catalogueFighter("A", loopA, gearA));
+    const Fighter b = Fighter::fromJson(catalogueFighter("B", loopB, gearB));
+    BattleResult r = BattleSimulator(a, b, 77 + round).simulate();
+    ASSERT_FALSE(r.logs.empty());
+    for (size_t i = 0; i < r.logs.size(); ++i) {
+      expected.push_back(r.logs[i].toJson().dump());
+      if (i % 2 == 0)
+        kept.push_back(r.logs[i]);
+      else
+        kept.push_back(std::move(r.logs[i]));
+    }
+  }
+  // Later battles reuse the memory the earlier ones gave back.
+  for (int64_t seed = 0; seed < 20; ++seed)
+    BattleSimulator(makeFighter("C", Stats{90, 9, 3, 5, 100}, {}),
+                    makeFighter("D", Stats{90, 9, 3, 5, 100}, {}), seed)
+        .simulate();
+  ASSERT_EQ(kept.size(), expected.size());
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].toJson().dump(), expected[i]) << i;
+}
+
 // Every catalogue ability and item fought in many loops, levels and seeds: battles run to their
 // end with consistent logs.
 TEST(BattleSimulator, CatalogueBattlesRunToTheirEnd) {

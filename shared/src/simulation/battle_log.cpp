@@ -37,42 +37,55 @@ Json textList(const TextList& ids) {
 
 }  // namespace
 
+namespace {
+
+// A decoded list: its texts and the pointers the list reads them through, in one allocation.
+struct OwnedTexts {
+  std::vector<std::string> texts;
+  std::vector<const std::string*> items;
+};
+
+}  // namespace
+
 TextList::TextList(std::vector<std::string> ids) : count_(ids.size()) {
-  if (!ids.empty()) owned_ = std::make_shared<const std::vector<std::string>>(std::move(ids));
+  if (ids.empty()) return;
+  auto owned = std::make_shared<OwnedTexts>();
+  owned->texts = std::move(ids);
+  owned->items.reserve(owned->texts.size());
+  for (const std::string& t : owned->texts) owned->items.push_back(&t);
+  items_ = owned->items.data();
+  keep_ = std::move(owned);
 }
 
-TextList TextList::ofEffects(const EffectList& effects) {
-  TextList list;
-  list.count_ = effects.size();
-  if (!effects.empty()) {
-    list.effects_ = std::make_shared<StatusEffectPtr[]>(effects.size());
-    std::copy(effects.begin(), effects.end(), list.effects_.get());
-  }
-  return list;
+struct TextList::Arena::Store {
+  EffectList kept;
+  std::vector<std::unique_ptr<const std::string*[]>> blocks;
+};
+
+TextList::Arena::Arena() : store_(std::make_shared<Store>()) {
+  store_->kept.reserve(64);
+}
+
+void TextList::Arena::keep(StatusEffectPtr effect) {
+  store_->kept.push_back(std::move(effect));
 }
 
 TextList TextList::Arena::ofEffects(const EffectList& effects) {
   TextList list;
   list.count_ = effects.size();
   if (effects.empty()) return list;
-  if (capacity_ - used_ < effects.size()) {
-    capacity_ = std::max(kBlockSize, effects.size());
-    block_ = std::make_shared<StatusEffectPtr[]>(capacity_);
-    used_ = 0;
+  if (left_ < effects.size()) {
+    const size_t size = std::max(kBlockSize, effects.size());
+    store_->blocks.push_back(std::make_unique<const std::string*[]>(size));
+    at_ = store_->blocks.back().get();
+    left_ = size;
   }
-  std::copy(effects.begin(), effects.end(), block_.get() + used_);
-  list.effects_ =
-      std::shared_ptr<StatusEffectPtr[]>(block_, block_.get() + used_);  // shares the block
-  used_ += effects.size();
+  for (size_t i = 0; i < effects.size(); ++i) at_[i] = &effects[i]->id;
+  list.items_ = at_;
+  list.keep_ = store_;
+  at_ += effects.size();
+  left_ -= effects.size();
   return list;
-}
-
-size_t TextList::size() const {
-  return count_;
-}
-
-const std::string& TextList::operator[](size_t i) const {
-  return effects_ ? effects_[i]->id : (*owned_)[i];
 }
 
 std::vector<std::string> TextList::toVector() const {
@@ -80,17 +93,17 @@ std::vector<std::string> TextList::toVector() const {
 }
 
 bool TextList::builtFrom(const EffectList& effects) const {
-  if (count_ != effects.size() || owned_) return false;
+  if (count_ != effects.size()) return false;
   for (size_t i = 0; i < count_; ++i)
-    if (effects_[i] != effects[i]) return false;
+    if (items_[i] != &effects[i]->id) return false;
   return true;
 }
 
 bool TextList::operator==(const TextList& other) const {
-  if (effects_ && effects_ == other.effects_) return true;
-  if (size() != other.size()) return false;
-  for (size_t i = 0; i < size(); ++i)
-    if ((*this)[i] != other[i]) return false;
+  if (count_ != other.count_) return false;
+  if (items_ == other.items_) return true;
+  for (size_t i = 0; i < count_; ++i)
+    if (*items_[i] != *other.items_[i]) return false;
   return true;
 }
 
@@ -100,7 +113,7 @@ Json BattleLog::toJson() const {
   j["actionName"] = actionName;
   j["damageDealt"] = damageDealt;
   j["turn"] = turn;
-  j["message"] = message;
+  j["message"] = message.str();
   j["isDefend"] = isDefend;
   j["isDodge"] = isDodge;
   j["isCrit"] = isCrit;

@@ -13,24 +13,24 @@
 #include <vector>
 
 #include "simulation/ability_enums.h"
+#include "simulation/shared_text.h"
 #include "simulation/status_effect.h"
 
 namespace grivvet {
 
 // An immutable list of texts that log entries share: the names of the effects an ability applies,
-// the ids of a fighter's effects at one moment. The engine builds id lists from the effects
-// themselves (kept alive by the list; an effect's id never changes), so an entry costs no copy of
-// the texts; decoded entries hold their own texts.
+// the ids of a fighter's effects at one moment. The engine's lists point at the ids of the effects
+// themselves (an effect's id never changes), which the battle keeps alive for as long as any of
+// its lists lives, so an entry costs no copy of the texts; decoded entries hold their own texts.
 class TextList {
  public:
   TextList() = default;
   TextList(std::vector<std::string> ids);  // NOLINT: implicit, reads like a list
   TextList(std::initializer_list<std::string> ids) : TextList(std::vector<std::string>(ids)) {}
-  static TextList ofEffects(const EffectList& effects);
 
-  size_t size() const;
-  bool empty() const { return size() == 0; }
-  const std::string& operator[](size_t i) const;
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const std::string& operator[](size_t i) const { return *items_[i]; }
   std::vector<std::string> toVector() const;
   // True when the list was built from exactly these effect objects, in this order.
   bool builtFrom(const EffectList& effects) const;
@@ -67,24 +67,28 @@ class TextList {
   bool operator==(const TextList& other) const;
   bool operator==(const std::vector<std::string>& other) const { return *this == TextList(other); }
 
-  // Builds effect-id lists out of shared blocks, so the many lists of one battle cost a few
-  // allocations rather than one each. A block lives while any list cut from it does.
+  // Builds the effect-id lists of one battle. The lists point at the effects' ids; the arena's
+  // store holds every effect that leaves a fighter (keep) and the lists' pointer blocks, and lives
+  // while any list cut from it does. A few allocations per battle instead of one per list.
   class Arena {
    public:
+    Arena();
     TextList ofEffects(const EffectList& effects);
+    // Keeps an effect alive for the lists: called for each effect a fighter sheds.
+    void keep(StatusEffectPtr effect);
 
    private:
+    struct Store;
     // Kept under 1 KiB: larger requests make glibc's malloc sweep its small-chunk caches first.
-    static constexpr size_t kBlockSize = 48;
-    std::shared_ptr<StatusEffectPtr[]> block_;
-    size_t used_ = 0;
-    size_t capacity_ = 0;
+    static constexpr size_t kBlockSize = 96;
+    std::shared_ptr<Store> store_;
+    const std::string** at_ = nullptr;
+    size_t left_ = 0;
   };
 
  private:
-  // Decoded lists own their texts; lists built by the engine hold the effects (one allocation).
-  std::shared_ptr<const std::vector<std::string>> owned_;
-  std::shared_ptr<StatusEffectPtr[]> effects_;
+  std::shared_ptr<const void> keep_;  // whatever holds the texts and the pointer block
+  const std::string* const* items_ = nullptr;
   size_t count_ = 0;
 };
 
@@ -93,7 +97,7 @@ struct BattleLog {
   std::string actionName{};
   int64_t damageDealt = 0;  // negative: a heal of that size
   int64_t turn = 0;
-  std::string message{};
+  SharedText message{};
   bool isDefend = false;  // kept in the format; never set by the engine
   bool isDodge = false;
   bool isCrit = false;

@@ -157,12 +157,13 @@ bool hasReceiveHook(const StatusEffect& e) {
 
 // The effects of a fighter whose hook of one pass can act, as the list is when the pass begins.
 // Skipping the others is exact: their hook changes nothing, so the checks after it would see no
-// damage, no energy and no message, and both fighters still standing.
-void snapshotWith(EffectList& out, const EffectList& effects,
+// damage, no energy and no message, and both fighters still standing. Plain pointers: an effect
+// that leaves the list during the pass stays alive in the battle's id arena (shedExpired).
+void snapshotWith(std::vector<StatusEffect*>& out, const EffectList& effects,
                   bool (*hasHook)(const StatusEffect&)) {
   out.clear();
   for (const StatusEffectPtr& e : effects)
-    if (hasHook(*e)) out.push_back(e);
+    if (hasHook(*e)) out.push_back(e.get());
 }
 
 // Restores the per-thread hit context when resolution ends, also by an error.
@@ -170,6 +171,10 @@ struct DamageContextGuard {
   DamageContextGuard() { DamageContext::reset(); }
   ~DamageContextGuard() { DamageContext::reset(); }
 };
+
+// The first ranked item passive kind: the kinds from here on are item passives
+// (isItemPassiveKind, inlined for the hot loops).
+constexpr EffectKind kFirstItemPassiveKind = EffectKind::TagDamageBonusPassive;
 
 constexpr int64_t kZoneBlindTable[] = {-10, -12, -14, -16, -20, -22, -24, -28, -32, -35};
 
@@ -190,6 +195,11 @@ Fighter battleCopy(const Fighter& f) {
 
 // ---- construction ----
 
+template <class... Parts>
+SharedText BattleSimulator::text(const Parts&... parts) {
+  return concat(textArena_, parts...);
+}
+
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed)
     : BattleSimulator(fighterA, fighterB, seed, std::make_unique<BattleRandom>(seed)) {}
 
@@ -206,9 +216,15 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
   startSnapshot_.reserve(kEffectsReserve);
   endSnapshot_.reserve(kEffectsReserve);
   for (Side* side : {&a_, &b_})
-    for (const StatusEffectPtr& e : side->fighter.effects) side->kinds |= kindBit(e->kind());
+    for (const StatusEffectPtr& e : side->fighter.effects) side->kinds |= kindBits(*e);
   applyItemPassives(a_.fighter);
   applyItemPassives(b_.fighter);
+  for (Side* side : {&a_, &b_}) {
+    const EffectList& list = side->fighter.effects;
+    while (side->passivePrefix < list.size() &&
+           list[side->passivePrefix]->kind() >= kFirstItemPassiveKind)
+      ++side->passivePrefix;
+  }
   cacheDerived(a_);
   cacheDerived(b_);
   indexLoop(a_);
@@ -239,27 +255,54 @@ void BattleSimulator::cacheDerived(Side& side) {
 }
 
 static_assert(static_cast<unsigned>(EffectKind::CooldownReductionPassive) < 64, "one bit per kind");
-uint64_t BattleSimulator::kindBit(EffectKind kind) {
-  return uint64_t{1} << static_cast<unsigned>(kind);
+uint64_t BattleSimulator::kindBits(const StatusEffect& effect) {
+  // A zone may add damage over time to its owner by itself (ZoneEffect::spawnPerTurn).
+  if (effect.is<ZoneEffect>()) return kindBit(EffectKind::Zone) | kindBit(EffectKind::DoT);
+  return kindBit(effect.kind());
 }
 
 void BattleSimulator::attach(Fighter& fighter, StatusEffectPtr effect) {
-  sideOf(fighter).kinds |= kindBit(effect->kind());
+  sideOf(fighter).kinds |= kindBits(*effect);
   addEffect(fighter, std::move(effect));
 }
 
 template <class T, class F>
 void BattleSimulator::forEach(Fighter& fighter, F&& visit) {
-  // Item passives never expire, and every effect the engine adds passes through attach(): a passive
-  // kind missing from the mask is not on the fighter, and its pass can be skipped.
-  if constexpr (std::is_base_of_v<ItemPassive, T>)
-    if (!(sideOf(fighter).kinds & kindBit(T::Kind))) return;
+  if (!mayHave(fighter, T::Kind)) return;
   forEachOfKind<T>(fighter, std::forward<F>(visit));
+}
+
+void BattleSimulator::shedExpired(Fighter& fighter) {
+  // Item passives never expire (ItemPassive::isExpired), and they are most of a fighter's list:
+  // told apart by kind, without the virtual call.
+  const auto expired = [](const StatusEffectPtr& e) {
+    return e->kind() < kFirstItemPassiveKind && e->isExpired();
+  };
+  EffectList& list = fighter.effects;
+  Side& side = sideOf(fighter);
+  auto kept = std::find_if(list.begin() + static_cast<std::ptrdiff_t>(side.passivePrefix),
+                           list.end(), expired);
+  if (kept == list.end()) return;
+  // The entries' id lists point at the ids of the effects that leave: the arena keeps them.
+  for (auto it = kept; it != list.end(); ++it) {
+    if (expired(*it))
+      idArena_.keep(std::move(*it));
+    else
+      *kept++ = std::move(*it);
+  }
+  list.erase(kept, list.end());
+  ++side.sheds;
 }
 
 const TextList& BattleSimulator::idsOf(const Fighter& fighter) {
   Side& side = sideOf(fighter);
-  if (!side.ids.builtFrom(fighter.effects)) side.ids = idArena_.ofEffects(fighter.effects);
+  // The list only grows, except in shedExpired: the same length and no shedding since means the
+  // same effects.
+  if (side.idsLength != fighter.effects.size() || side.idsSheds != side.sheds) {
+    side.ids = idArena_.ofEffects(fighter.effects);
+    side.idsLength = fighter.effects.size();
+    side.idsSheds = side.sheds;
+  }
   return side.ids;
 }
 
@@ -328,6 +371,8 @@ BattleResult BattleSimulator::simulate() {
     executeTurn(second, first, logs, t + 1);
     i = t + 1;
   }
+  for (const Fighter* f : {&A, &B})
+    for (const StatusEffectPtr& e : f->effects) idArena_.keep(e);
   BattleResult result;
   result.isTimeout = A.currentHealth > 0 && B.currentHealth > 0;
   if (result.isTimeout)
@@ -348,9 +393,9 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   for (int64_t& left : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
 
   // Turn-start hooks over the list as it was when the pass began.
-  EffectList& snapshot = startSnapshot_;
+  std::vector<StatusEffect*>& snapshot = startSnapshot_;
   snapshotWith(snapshot, actor.effects, hasTurnStart);
-  for (const StatusEffectPtr& effectPtr : snapshot) {
+  for (StatusEffect* effectPtr : snapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t h0 = actor.currentHealth;
     E.pendingEnergyEvent.reset();
@@ -361,7 +406,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
     int64_t u = 0;
     if (E.is<DoTEffect>() && E.as<DoTEffect>().tickHealPercent > 0 && d > 0 &&
-        opponent.currentHealth > 0 && !opponent.healingBlocked()) {
+        opponent.currentHealth > 0 && !healingBlocked(opponent)) {
       u = truncToInt(static_cast<double>(d) * E.as<DoTEffect>().tickHealPercent);
       if (u > 0) healCapped(opponent, u);
     }
@@ -472,8 +517,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           entry.actionName = E.name;
           entry.actionType = ActionType::zone;
           entry.turn = turn;
-          entry.message =
-              concat(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
+          entry.message = text(actor.name, "'s ", S.attackName, " was destroyed by ", E.name, "!");
           entry.attackerRemainingEnergy = actor.currentEnergy;
           entry.defenderRemainingEnergy = opponent.currentEnergy;
         }
@@ -487,7 +531,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::buff;
       entry.damageDealt = d;
       entry.turn = turn;
-      entry.message = msg ? std::move(*msg) : concat(actor.name, " was affected by ", E.name);
+      entry.message = msg ? text(*msg) : text(actor.name, " was affected by ", E.name);
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       if (ev) {
@@ -506,19 +550,19 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   }
 
   snapshot.clear();
-  actor.removeExpiredEffects();
+  shedExpired(actor);
   if (anyDead(actor, opponent, logs, turn)) return;
 
   const int64_t g = gainEnergy(actor, actorSide.regen);
   const size_t L0 = logs.size();
 
-  if (hasKind<StunEffect>(actor)) {
+  if (mayHave(actor, EffectKind::Stun) && hasKind<StunEffect>(actor)) {
     BattleLog& entry = logs.emplace_back();
     entry.fighterId = actor.id;
     entry.actionName = "Stunned";
     entry.actionType = ActionType::buff;
     entry.turn = turn;
-    entry.message = concat(actor.name, " is stunned and cannot act!");
+    entry.message = text(actor.name, " is stunned and cannot act!");
     entry.attackerRemainingEnergy = actor.currentEnergy;
     entry.defenderRemainingEnergy = opponent.currentEnergy;
     entry.attackerStatusEffectIds = idsOf(actor);
@@ -537,7 +581,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::buff;
       entry.turn = turn;
       entry.message =
-          concat(ability->name, " is on cooldown \u2014 ", actor.name, " loses the turn!");
+          text(ability->name, " is on cooldown \u2014 ", actor.name, " loses the turn!");
       entry.success = false;
       entry.isCooldownSkip = true;
       entry.actionIndex = loopIndex;
@@ -574,9 +618,9 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   if (anyDead(actor, opponent, logs, turn)) return;
 
   // Turn-end hooks.
-  EffectList& endSnapshot = endSnapshot_;
+  std::vector<StatusEffect*>& endSnapshot = endSnapshot_;
   snapshotWith(endSnapshot, actor.effects, hasTurnEnd);
-  for (const StatusEffectPtr& effectPtr : endSnapshot) {
+  for (StatusEffect* effectPtr : endSnapshot) {
     StatusEffect& E = *effectPtr;
     const int64_t hA = actor.currentHealth;
     const int64_t hO = opponent.currentHealth;
@@ -620,7 +664,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::attack;
       entry.damageDealt = dO != 0 ? dO : dA;
       entry.turn = turn;
-      entry.message = msg ? std::move(*msg) : std::string();
+      entry.message = msg ? text(*msg) : SharedText();
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       if (ev) {
@@ -643,9 +687,10 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
   // Summon respawns.
   std::vector<AutoAttackEffect*> fallen;
-  for (const auto& e : actor.effects)
-    if (e->is<AutoAttackEffect>() && (e->duration() == 0 || e->as<AutoAttackEffect>().hp <= 0))
-      fallen.push_back(&e->as<AutoAttackEffect>());
+  if (mayHave(actor, EffectKind::AutoAttack))
+    for (const auto& e : actor.effects)
+      if (e->is<AutoAttackEffect>() && (e->duration() == 0 || e->as<AutoAttackEffect>().hp <= 0))
+        fallen.push_back(&e->as<AutoAttackEffect>());
   if (!fallen.empty()) {
     EffectList respawned;
     forEach<GenericItemPassive>(actor, [&](GenericItemPassive& P) {
@@ -673,8 +718,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     for (StatusEffectPtr& s : respawned) attach(actor, std::move(s));
   }
 
-  actor.removeExpiredEffects();
-  opponent.removeExpiredEffects();
+  shedExpired(actor);
+  shedExpired(opponent);
 }
 
 std::optional<int64_t> BattleSimulator::loopPosition(const Side& side) const {
@@ -690,13 +735,16 @@ int64_t BattleSimulator::cooldownFor(const Fighter& fighter, const BattleAction&
   const int64_t c = ability.effectiveCooldown();
   if (c == BattleAction::kNeverAgain) return c;
   int64_t result = c;
-  for (const auto& e : fighter.effects)
-    if (e->is<CooldownReductionPassive>()) result -= e->as<CooldownReductionPassive>().turns;
+  if (mayHave(fighter, EffectKind::CooldownReductionPassive))
+    for (const auto& e : fighter.effects)
+      if (e->is<CooldownReductionPassive>()) result -= e->as<CooldownReductionPassive>().turns;
   return std::max<int64_t>(1, result);
 }
 
-int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) {
+int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) const {
   int64_t speed = fighter.baseStats.speed;
+  if (!mayHave(fighter, EffectKind::StatMod) && !mayHave(fighter, EffectKind::Overgrowth))
+    return std::max<int64_t>(0, speed);
   for (const auto& e : fighter.effects) {
     if (e->is<StatModEffect>() && e->duration() != 0)
       speed = checkedAdd(speed, e->as<StatModEffect>().speedMod);
@@ -732,7 +780,7 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   }
   if (!revive) return false;
   revive->setDuration(0);
-  fallen.removeExpiredEffects();
+  shedExpired(fallen);
   const int64_t hp =
       std::max<int64_t>(1, checkedMul(sideOf(fallen).maxHealth, revive->revivePercent) / 100);
   fallen.currentHealth = hp;
@@ -751,8 +799,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   entry.actionType = ActionType::buff;
   entry.damageDealt = -hp;
   entry.turn = turn;
-  entry.message = fallen.name + " rises from the ashes with " + std::to_string(hp) + " HP! " +
-                  other.name + " is ignited!";
+  entry.message =
+      text(fallen.name, " rises from the ashes with ", hp, " HP! ", other.name, " is ignited!");
   entry.attackerRemainingEnergy = fallen.currentEnergy;
   entry.defenderRemainingEnergy = other.currentEnergy;
   entry.appliedEffects = {"Ignited"};
@@ -774,7 +822,7 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender,
   entry.fighterId = attacker.id;
   entry.actionName = combo.name;
   entry.turn = turn;
-  entry.message = concat(attacker.name, " unleashes ", combo.name, "!");
+  entry.message = text(attacker.name, " unleashes ", combo.name, "!");
   entry.actionType = ActionType::buff;
   entry.attackerRemainingEnergy = attacker.currentEnergy;
   entry.defenderRemainingEnergy = defender.currentEnergy;
@@ -801,7 +849,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   const double P = static_cast<double>(a.aetherPoolBonusPercent()) / 100.0 * a.levelMultiplier();
   std::vector<std::string> names;
   EnergyEvent ev;
-  std::string message;
+  SharedText message;
   int64_t damage = 0, absorbed = 0, lifestealHeal = 0, onHitGain = 0;
   bool success = true, isDodge = false, crit = false;
   const int64_t casterAtk = caster.baseStats.attack;
@@ -809,9 +857,10 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   // 1-2. Cost.
   Side& casterSide = sideOf(caster);
   int64_t cost = roundHalfAway(static_cast<double>(a.energyCost) * casterSide.sqrtFactor);
-  for (const auto& e : caster.effects)
-    if (e->is<TagDefPenPassive>() && a.hasTag(e->as<TagDefPenPassive>().targetTag))
-      cost -= at(e->as<TagDefPenPassive>(), e->as<TagDefPenPassive>().energyReduction);
+  if (mayHave(caster, EffectKind::TagDefPenPassive))
+    for (const auto& e : caster.effects)
+      if (e->is<TagDefPenPassive>() && a.hasTag(e->as<TagDefPenPassive>().targetTag))
+        cost -= at(e->as<TagDefPenPassive>(), e->as<TagDefPenPassive>().energyReduction);
   cost = std::max<int64_t>(cost, 0);
 
   const auto energyCap = [&caster, &casterSide](int64_t energy) {
@@ -820,7 +869,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   };
 
   if (caster.currentEnergy < cost) {
-    message = concat(caster.name, " tried to use ", a.name, " but ran out of Aether!");
+    message = text(caster.name, " tried to use ", a.name, " but ran out of Aether!");
     success = false;
   } else {
     // 3. Energy.
@@ -832,7 +881,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
     if (a.cleansesSelf) {
       for (const auto& e : caster.effects)
         if (e->isDebuff() && !isItemPassiveKind(e->kind())) e->setDuration(0);
-      caster.removeExpiredEffects();
+      shedExpired(caster);
     }
 
     // 5. Poison boost on the target.
@@ -906,21 +955,21 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 
     // 10. Branch.
     if (a.type == ActionType::heal) {
-      const bool blocked = caster.healingBlocked();
+      const bool blocked = healingBlocked(caster);
       int64_t h = scaleHpByAttack(a.power, casterAtk);
       if (blocked) h = 0;
       healCapped(caster, h);
       message = (h == 0 && blocked)
-                    ? concat(caster.name, " used ", a.name, " but the spores smother it!")
-                    : concat(caster.name, " healed for ", h, " HP.");
+                    ? text(caster.name, " used ", a.name, " but the spores smother it!")
+                    : text(caster.name, " healed for ", h, " HP.");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
       damage = -h;
     } else if (a.type == ActionType::buff) {
-      message = concat(caster.name, " used ", a.name, "!");
+      message = text(caster.name, " used ", a.name, "!");
       if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
       if (a.id == "mend_arts") {
         std::fill(cooldowns.begin(), cooldowns.end(), 0);
-        message = concat(caster.name, " used ", a.name, "! Cooldowns cleared!");
+        message = text(caster.name, " used ", a.name, "! Cooldowns cleared!");
       }
     } else {
       // 10D: attack, deploy, zone.
@@ -950,8 +999,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       DamageContext::currentAction = &a;
       for (size_t i = 0, n = caster.effects.size(); i < n; ++i) {
         if (!hasDealHook(*caster.effects[i])) continue;
-        const StatusEffectPtr keep = caster.effects[i];
-        d = keep->onDealDamage(caster, d, target);
+        d = caster.effects[i]->onDealDamage(caster, d, target);
       }
       int64_t F = checkedMul(d, casterAtk) / 10;
       if (a.hasTag(AbilityTag::aether) && d > 0) {
@@ -959,13 +1007,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         if (a.poolDamagePercent == 0) F = checkedAdd(F, roundHalfAway(P * maxPool(caster)));
       }
       int64_t critBonus = 0, accuracy = 0, evasionSum = 0;
-      for (const auto& e : caster.effects) {
-        if (e->is<AccuracyEffect>()) {
-          critBonus = checkedAdd(critBonus, e->as<AccuracyEffect>().critChanceBonus);
-          accuracy = checkedAdd(accuracy, e->as<AccuracyEffect>().accuracyBonus);
+      if (mayHave(caster, EffectKind::Accuracy))
+        for (const auto& e : caster.effects) {
+          if (e->is<AccuracyEffect>()) {
+            critBonus = checkedAdd(critBonus, e->as<AccuracyEffect>().critChanceBonus);
+            accuracy = checkedAdd(accuracy, e->as<AccuracyEffect>().accuracyBonus);
+          }
         }
-      }
-      if (a.damageType != DamageType::magic)
+      if (a.damageType != DamageType::magic && mayHave(target, EffectKind::Evasion))
         for (const auto& e : target.effects)
           if (e->is<EvasionEffect>())
             evasionSum = checkedAdd(evasionSum, e->as<EvasionEffect>().chanceBonus);
@@ -979,12 +1028,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       const int64_t x = rng_->nextInt(100);
       if (x < t) {
         // 10D-dodge.
-        message = concat(target.name, " Dodged!");
+        message = text(target.name, " Dodged!");
         int64_t returned = 0;
         forEach<DodgeReflectEffect>(target, [&](DodgeReflectEffect& r) {
           loseHealth(caster, r.reflectAmount);
-          message =
-              target.name + " Dodged and reflected " + std::to_string(r.reflectAmount) + " damage!";
+          message = text(target.name, " Dodged and reflected ", r.reflectAmount, " damage!");
           returned = checkedAdd(returned, r.reflectAmount);
         });
         forEach<DodgeCounterPassive>(target, [&](DodgeCounterPassive& p) {
@@ -996,8 +1044,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         });
         if (returned >= 1)
-          message = target.name + " Dodged and counter-attacked for " + std::to_string(returned) +
-                    " damage!";
+          message = text(target.name, " Dodged and counter-attacked for ", returned, " damage!");
         else
           returned = 0;
         DamageContext::reset();
@@ -1027,14 +1074,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         }
         DamageContext::current = a.damageType;
         std::vector<ShieldEffect*> shields;
-        for (const auto& e : target.effects)
-          if (e->is<ShieldEffect>() && !e->isExpired()) shields.push_back(&e->as<ShieldEffect>());
+        if (mayHave(target, EffectKind::Shield))
+          for (const auto& e : target.effects)
+            if (e->is<ShieldEffect>() && !e->isExpired()) shields.push_back(&e->as<ShieldEffect>());
         const int64_t hpBefore = caster.currentHealth;
         int64_t g = F;
         for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
           if (!hasReceiveHook(*target.effects[i])) continue;
-          const StatusEffectPtr keep = target.effects[i];
-          g = keep->onReceiveDamage(target, g, caster);
+          g = target.effects[i]->onReceiveDamage(target, g, caster);
         }
         absorbed = (!shields.empty() && g < F) ? F - g : 0;
         if (caster.currentHealth < hpBefore) {
@@ -1074,7 +1121,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
               entry.actionName = a.name;
               entry.turn = turn;
               entry.message =
-                  target.name + "'s " + S.attackName + " was destroyed by " + a.name + "!";
+                  text(target.name, "'s ", S.attackName, " was destroyed by ", a.name, "!");
               entry.actionType = ActionType::zone;
               entry.attackerRemainingEnergy = caster.currentEnergy;
               entry.defenderRemainingEnergy = target.currentEnergy;
@@ -1090,7 +1137,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           L += at(p, p.lifestealBonusPerRank);
           M = &p;
         });
-        if (caster.healingBlocked()) L = 0;
+        if (healingBlocked(caster)) L = 0;
         if (L > 0) {
           const int64_t heal = truncToInt(static_cast<double>(g) * L);
           caster.currentHealth = checkedAdd(caster.currentHealth, heal);
@@ -1113,7 +1160,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         }
 
         message =
-            concat(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
+            text(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
         if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
         if (a.energyDrain > 0)
           AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, ev);
@@ -1162,8 +1209,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
           for (size_t i = 0, n = target.effects.size(); i < n; ++i) {
             if (!hasReceiveHook(*target.effects[i])) continue;
-            const StatusEffectPtr keep = target.effects[i];
-            s = keep->onReceiveDamage(target, s, caster);
+            s = target.effects[i]->onReceiveDamage(target, s, caster);
           }
           s = std::max<int64_t>(checkedAdd(s, -reduction), 1);
           loseHealth(target, s);
@@ -1248,7 +1294,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   entry.damageDealt = damage;
   entry.turn = turn;
   entry.message =
-      absorbed > 0 ? concat(message, " [shield absorbed ", absorbed, "]") : std::move(message);
+      absorbed > 0 ? text(message, " [shield absorbed ", absorbed, "]") : std::move(message);
   entry.success = success;
   entry.isDodge = isDodge;
   entry.isCrit = crit;
@@ -1276,10 +1322,13 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& a,
                                          const ActionEngineData& use, double P,
                                          std::vector<std::string>& names) {
-  const bool debuffImmune = hasKind<DebuffImmunityEffect>(target);
-  const bool dotImmune = std::any_of(
-      target.effects.begin(), target.effects.end(),
-      [](const auto& e) { return e->template is<DotImmunityEffect>() && e->duration() != 0; });
+  const bool debuffImmune =
+      mayHave(target, EffectKind::DebuffImmunity) && hasKind<DebuffImmunityEffect>(target);
+  const bool dotImmune =
+      mayHave(target, EffectKind::DotImmunity) &&
+      std::any_of(target.effects.begin(), target.effects.end(), [](const auto& e) {
+        return e->template is<DotImmunityEffect>() && e->duration() != 0;
+      });
 
   std::vector<const StatusEffect*>& candidates = candidates_;
   candidates.clear();

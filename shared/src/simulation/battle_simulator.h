@@ -62,7 +62,13 @@ class BattleSimulator {
     double sqrtFactor = 1.0;
     // The last id list written for this fighter; reused while its effects stay the same.
     TextList ids{};
-    uint64_t kinds = 0;  // a bit per effect kind that has been on the fighter this battle
+    size_t idsLength = 0;  // the length of the effect list it was built from
+    uint64_t idsSheds = 0;
+    uint64_t sheds = 0;  // times shedExpired removed effects from this fighter
+    // The item passives at the head of the effect list: they never expire, and effects only ever
+    // join at the end, so they stay there all battle.
+    size_t passivePrefix = 0;
+    uint64_t kinds = 0;  // a bit per effect kind that can have been on the fighter this battle
   };
 
   struct ComboMarkers {
@@ -75,13 +81,27 @@ class BattleSimulator {
   void executeTurn(Side& actor, Side& opponent, std::vector<BattleLog>& logs, int64_t turn);
   std::optional<int64_t> loopPosition(const Side& side) const;
   int64_t cooldownFor(const Fighter& fighter, const BattleAction& ability) const;
-  static int64_t effectiveSpeed(const Fighter& fighter);
+  int64_t effectiveSpeed(const Fighter& fighter) const;
   std::optional<int64_t> grownMax(const Fighter& fighter);
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
+  const Side& sideOf(const Fighter& fighter) const { return &fighter == &a_.fighter ? a_ : b_; }
+  // False when no effect of the kind can be on the fighter: every effect that joins a fighter's
+  // list sets its kind's bit (attach, kindBits), and bits are never cleared. Lets the passes over
+  // the list skip kinds the battle has not seen.
+  bool mayHave(const Fighter& fighter, EffectKind kind) const {
+    return (sideOf(fighter).kinds & kindBit(kind)) != 0;
+  }
+  bool healingBlocked(const Fighter& fighter) const {
+    return mayHave(fighter, EffectKind::Zone) && fighter.healingBlocked();
+  }
   const TextList& idsOf(const Fighter& fighter);
+  // Fighter::removeExpiredEffects, handing the effects that leave to the id arena.
+  void shedExpired(Fighter& fighter);
   // addEffect, noting the kind in the side's mask.
   void attach(Fighter& fighter, StatusEffectPtr effect);
-  static uint64_t kindBit(EffectKind kind);
+  static uint64_t kindBit(EffectKind kind) { return uint64_t{1} << static_cast<unsigned>(kind); }
+  // The bits of the kinds an effect can bring onto its fighter.
+  static uint64_t kindBits(const StatusEffect& effect);
   // Visits the effects of kind T on the fighter as the list is when the pass starts (effects the
   // visitor adds are not visited).
   template <class T, class F>
@@ -91,6 +111,9 @@ class BattleSimulator {
   void healCapped(Fighter& fighter, int64_t amount);
   double maxPool(const Fighter& fighter);
   static void cacheDerived(Side& side);
+  // A message joined from texts and integers, cut from the battle's text arena.
+  template <class... Parts>
+  SharedText text(const Parts&... parts);
   static void indexLoop(Side& side);
   // Checked after every hook: the common case, both alive, stays inline.
   bool anyDead(Fighter& first, Fighter& second, std::vector<BattleLog>& logs, int64_t turn) {
@@ -118,10 +141,11 @@ class BattleSimulator {
   // Scratch lists of one ability use, reused from use to use.
   std::vector<const StatusEffect*> candidates_;
   EffectList selfEffectsScratch_;
-  TextList::Arena idArena_;  // the status-id lists of this battle's entries
+  TextList::Arena idArena_;      // the status-id lists of this battle's entries
+  SharedText::Arena textArena_;  // the messages of this battle's entries
   // Buffers of the turn-hook passes, reused from turn to turn.
-  EffectList startSnapshot_;
-  EffectList endSnapshot_;
+  std::vector<StatusEffect*> startSnapshot_;
+  std::vector<StatusEffect*> endSnapshot_;
 };
 
 }  // namespace grivvet

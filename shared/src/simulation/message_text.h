@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "simulation/shared_text.h"
+
 namespace grivvet {
 
 namespace message_text_detail {
@@ -24,21 +26,39 @@ struct Piece {
   Piece(const Piece&) = delete;
 };
 
+template <size_t N>
+void copyPieces(char* at, const Piece (&pieces)[N]) {
+  for (const auto& p : pieces) {
+    std::char_traits<char>::copy(at, p.text.data(), p.text.size());
+    at += p.text.size();
+  }
+}
+
+template <size_t N>
+size_t sizeOf(const Piece (&pieces)[N]) {
+  size_t size = 0;
+  for (const auto& p : pieces) size += p.text.size();
+  return size;
+}
+
 }  // namespace message_text_detail
 
 // One allocation at the final size, then plain copies: cheaper than appending piece by piece.
 template <class... Parts>
 std::string concat(const Parts&... parts) {
   const message_text_detail::Piece pieces[] = {message_text_detail::Piece(parts)...};
-  size_t size = 0;
-  for (const auto& p : pieces) size += p.text.size();
-  std::string out(size, '\0');
-  char* at = out.data();
-  for (const auto& p : pieces) {
-    std::char_traits<char>::copy(at, p.text.data(), p.text.size());
-    at += p.text.size();
-  }
+  std::string out(message_text_detail::sizeOf(pieces), '\0');
+  message_text_detail::copyPieces(out.data(), pieces);
   return out;
+}
+
+// The same, cut out of the arena's shared blocks.
+template <class... Parts>
+SharedText concat(SharedText::Arena& arena, const Parts&... parts) {
+  const message_text_detail::Piece pieces[] = {message_text_detail::Piece(parts)...};
+  const size_t size = message_text_detail::sizeOf(pieces);
+  message_text_detail::copyPieces(arena.reserve(size), pieces);
+  return arena.cut(size);
 }
 
 }  // namespace grivvet

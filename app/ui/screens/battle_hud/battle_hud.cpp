@@ -8,6 +8,7 @@
 #include "core/utils/await_alone.h"
 #include "core/utils/guarded_zone.h"
 #include "core/utils/logging.h"
+#include "core/utils/qt_text.h"
 #include "fx/ability/ability_palette.h"
 #include "grivvet/ui/animation.h"
 #include "grivvet/ui/basic.h"
@@ -676,20 +677,18 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     const Key key(QStringLiteral("%1|%2|%3")
                       .arg(entry->turn)
                       .arg(QString::fromStdString(entry->fighterId))
-                      .arg(QString::fromStdString(entry->message)));
+                      .arg(q(entry->message)));
     return Container::make(
         {.padding = EdgeInsets::symmetric(16, 8),
          .decoration =
              BoxDecoration{.color = QColor(0, 0, 0, 204),
                            .border = BorderSide{.color = QColor(255, 255, 255, 61), .width = 1}},
-         .child =
-             Row({.mainAxisSize = MainAxisSize::Min,
-                  .children = {logIcon(*entry), SizedBox::make({.width = 8}),
-                               Flexible::make(
-                                   {.child = Text::make(
-                                        {.text = QString::fromStdString(entry->message).toUpper(),
-                                         .style = ps2p(10, Qt::white, {}, 1.2),
-                                         .textAlign = TextAlign::Center})})}}),
+         .child = Row({.mainAxisSize = MainAxisSize::Min,
+                       .children = {logIcon(*entry), SizedBox::make({.width = 8}),
+                                    Flexible::make(
+                                        {.child = Text::make({.text = q(entry->message).toUpper(),
+                                                              .style = ps2p(10, Qt::white, {}, 1.2),
+                                                              .textAlign = TextAlign::Center})})}}),
          .key = key});
   }
 

@@ -1,0 +1,83 @@
+#pragma once
+// SharedText: an immutable text that copies by reference. The battle engine cuts the messages of a
+// battle's log entries out of a few shared blocks (SharedText::Arena) instead of giving each entry
+// its own allocation; a block lives while any text cut from it does, so entries can be copied,
+// kept and handed between threads like plain strings.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace grivvet {
+
+class SharedText {
+  // A block's reference count, followed by its characters.
+  struct Block {
+    std::atomic<int64_t> refs;
+  };
+
+ public:
+  SharedText() = default;
+  SharedText(std::string_view text);  // NOLINT: implicit, reads like a string
+  SharedText(const std::string& text) : SharedText(std::string_view(text)) {}  // NOLINT
+  SharedText(const char* text) : SharedText(std::string_view(text)) {}         // NOLINT
+  SharedText(const SharedText& other) noexcept : block_(other.block_), view_(other.view_) {
+    retain();
+  }
+  SharedText(SharedText&& other) noexcept : block_(other.block_), view_(other.view_) {
+    other.block_ = nullptr;
+    other.view_ = {};
+  }
+  SharedText& operator=(const SharedText& other) noexcept;
+  SharedText& operator=(SharedText&& other) noexcept;
+  ~SharedText() { release(); }
+
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }  // NOLINT: implicit by design
+  std::string str() const { return std::string(view_); }
+  const char* data() const { return view_.data(); }
+  size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  size_t find(std::string_view needle, size_t from = 0) const { return view_.find(needle, from); }
+
+  friend bool operator==(const SharedText& a, std::string_view b) { return a.view_ == b; }
+  friend std::ostream& operator<<(std::ostream& out, const SharedText& text);
+
+  // Hands out texts cut from shared blocks. Not thread-safe; the texts it hands out are.
+  class Arena {
+   public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();
+
+    // Room for a text of `size` characters; fill it, then call cut(size).
+    char* reserve(size_t size);
+    SharedText cut(size_t size);
+
+   private:
+    // Kept under 1 KiB: larger requests make glibc's malloc sweep its small-chunk caches first.
+    static constexpr size_t kBlockBytes = 960;
+    Block* block_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+  };
+
+ private:
+  SharedText(Block* block, std::string_view view) : block_(block), view_(view) {}
+  void retain() const {
+    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() {
+    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(block_);
+  }
+  static void destroy(Block* block);
+
+  Block* block_ = nullptr;  // null for the empty text
+  std::string_view view_{};
+};
+
+}  // namespace grivvet

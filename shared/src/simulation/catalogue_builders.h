@@ -42,6 +42,7 @@ struct Extras {
   std::optional<double> defenseScaling{};
   std::optional<std::int64_t> recoil{};
   std::optional<double> lifesteal{};
+  std::optional<double> missingHpScaling{};
   std::optional<std::int64_t> priority{};
   std::optional<std::int64_t> selfDamage{};
   std::optional<std::int64_t> hits{};
@@ -66,6 +67,8 @@ struct AbilityRow {
 };
 
 std::shared_ptr<BattleAction> makeAbility(const AbilityRow& row);
+// Sets on `action` what `extras` gives.
+void applyExtras(BattleAction& action, const Extras& extras);
 
 template <class E>
 EffectTemplate fx(typename E::Params params) {

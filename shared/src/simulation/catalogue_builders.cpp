@@ -21,4 +21,46 @@ std::shared_ptr<BattleAction> makeAction(const Row& row) {
   return a;
 }
 
+namespace {
+
+template <class Field, class Value>
+void setIfGiven(Field& field, const std::optional<Value>& value) {
+  if (value) field = *value;
+}
+
+}  // namespace
+
+void applyExtras(BattleAction& a, const Extras& e) {
+  if (e.iconKey) a.iconKey = e.iconKey;
+  setIfGiven(a.energyGain, e.energyGain);
+  setIfGiven(a.speed, e.speed);
+  a.selfEffects = e.selfEffects;
+  a.targetEffects = e.targetEffects;
+  setIfGiven(a.defenseScaling, e.defenseScaling);
+  setIfGiven(a.recoil, e.recoil);
+  setIfGiven(a.lifesteal, e.lifesteal);
+  setIfGiven(a.missingHpScaling, e.missingHpScaling);
+  setIfGiven(a.priority, e.priority);
+  setIfGiven(a.selfDamage, e.selfDamage);
+  setIfGiven(a.hits, e.hits);
+  setIfGiven(a.hitsPerLevel, e.hitsPerLevel);
+  setIfGiven(a.effectChance, e.effectChance);
+  setIfGiven(a.damagePerBurn, e.damagePerBurn);
+  setIfGiven(a.cleansesSelf, e.cleansesSelf);
+  setIfGiven(a.poisonDurationBonus, e.poisonDurationBonus);
+  setIfGiven(a.poisonDamageMultiplier, e.poisonDamageMultiplier);
+  if (e.cooldown) a.cooldown = e.cooldown;
+  setIfGiven(a.oncePerBattle, e.oncePerBattle);
+  setIfGiven(a.poolDamagePercent, e.poolDamagePercent);
+  setIfGiven(a.energyDrain, e.energyDrain);
+  setIfGiven(a.stealsEnergy, e.stealsEnergy);
+  setIfGiven(a.energyOnHit, e.energyOnHit);
+}
+
+std::shared_ptr<BattleAction> makeAbility(const AbilityRow& row) {
+  auto a = makeAction(row.row);
+  applyExtras(*a, row.extras);
+  return a;
+}
+
 }  // namespace grivvet::catalogue

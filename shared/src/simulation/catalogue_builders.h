@@ -31,8 +31,70 @@ struct Row {
 
 std::shared_ptr<BattleAction> makeAction(const Row& row);
 
+// What a catalogue ability sets beyond its row, in BattleAction's order; a field a row leaves out
+// keeps BattleAction's default.
+struct Extras {
+  const char* iconKey = nullptr;
+  std::optional<std::int64_t> energyGain{};
+  std::optional<std::int64_t> speed{};
+  EffectTemplates selfEffects{};
+  EffectTemplates targetEffects{};
+  std::optional<double> defenseScaling{};
+  std::optional<std::int64_t> recoil{};
+  std::optional<double> lifesteal{};
+  std::optional<double> missingHpScaling{};
+  std::optional<std::int64_t> priority{};
+  std::optional<std::int64_t> selfDamage{};
+  std::optional<std::int64_t> hits{};
+  std::optional<std::int64_t> hitsPerLevel{};
+  std::optional<std::int64_t> effectChance{};
+  std::optional<std::int64_t> damagePerBurn{};
+  std::optional<bool> cleansesSelf{};
+  std::optional<std::int64_t> poisonDurationBonus{};
+  std::optional<std::int64_t> poisonDamageMultiplier{};
+  std::optional<std::int64_t> cooldown{};
+  std::optional<bool> oncePerBattle{};
+  std::optional<std::int64_t> poolDamagePercent{};
+  std::optional<std::int64_t> energyDrain{};
+  std::optional<bool> stealsEnergy{};
+  std::optional<std::int64_t> energyOnHit{};
+};
+
+// One ability of the catalogue table.
+struct AbilityRow {
+  Row row;
+  Extras extras{};
+};
+
+std::shared_ptr<BattleAction> makeAbility(const AbilityRow& row);
+// Sets on `action` what `extras` gives.
+void applyExtras(BattleAction& action, const Extras& extras);
+
 template <class E>
 EffectTemplate fx(typename E::Params params) {
+  return std::make_shared<const E>(std::move(params));
+}
+
+// An effect template from its head (id, name, card text, turns) and its own parameters.
+template <class E>
+EffectTemplate fx(const char* id, const char* name, const char* description, std::int64_t duration,
+                  typename E::Params params = {}) {
+  params.id = id;
+  params.name = name;
+  params.description = description;
+  params.duration = duration;
+  return std::make_shared<const E>(std::move(params));
+}
+
+// An item passive from its head (id, name, card text, the tag of the abilities it acts on) and its
+// own parameters.
+template <class E>
+EffectTemplate passive(const char* id, const char* name, const char* description,
+                       AbilityTag targetTag, typename E::Params params = {}) {
+  params.id = id;
+  params.name = name;
+  params.description = description;
+  params.targetTag = targetTag;
   return std::make_shared<const E>(std::move(params));
 }
 

@@ -41,12 +41,15 @@ if command -v openbox >/dev/null; then
   DISPLAY="$display" HOME="$work" openbox >"$work/wm.log" 2>&1 &
   pids+=($!)
 fi
-mkdir -p "$work/home" "$work/ccache"
+# A runtime folder of its own too: a game already running for this user would otherwise take the
+# link and show its own window instead.
+mkdir -p "$work/home" "$work/ccache" "$work/runtime"
+chmod 700 "$work/runtime"
 
 load_start="$(cut -d' ' -f1-3 /proc/loadavg)"
 start="$(date +%s.%N)"
 (cd "$work/clone" && exec setsid env HOME="$work/home" CCACHE_DIR="$work/ccache" \
-  DISPLAY="$display" ./run.sh >"$work/run.log" 2>&1) &
+  XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$display" ./run.sh >"$work/run.log" 2>&1) &
 run_pid=$!
 until DISPLAY="$display" xdotool search --name "Grivvet League" >/dev/null 2>&1; do
   if ! kill -0 "$run_pid" 2>/dev/null; then

@@ -55,3 +55,20 @@ grivvet_add_test_suites(\"$<TARGET_FILE:${name}>\" \"${CMAKE_CURRENT_BINARY_DIR}
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
 endfunction()
+
+# Every program below the folder waits for the pixel font fetch (target grivvet_font), which the
+# toolkit reads at run time. Only programs: a library's compile does not need the file, and a
+# download there would hold back every compile that builds on the toolkit.
+function(grivvet_programs_wait_for_font dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      add_dependencies(${target} grivvet_font)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    grivvet_programs_wait_for_font(${sub})
+  endforeach()
+endfunction()

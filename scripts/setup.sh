@@ -23,6 +23,9 @@ grivvet_configure() {
   export CCACHE_BASEDIR="$GRIVVET_ROOT"
   export CCACHE_NOHASHDIR=1
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/grivvet-ccache}"
+  # Hash the headers the compiler lists (-MD) rather than preprocessing every source a second time:
+  # a cold build then costs what it costs without the cache.
+  export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
   cmake -S "$GRIVVET_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // --frame-hashes: a bench's rows print a hash of every frame they draw, one line each
 // ("frame <row> <n> <hash>"), so that two builds can be held to the same pixels by comparing the
-// lines (`grep '^frame '`). The rows still run and time as usual.
+// lines (`grep '^frame '`). The rows still run and time as usual; the visuals' own generators
+// draw from a fixed seed sequence (engine/seed_source), so that runs draw the same frames.
 
 #include <QHashFunctions>
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "engine/seed_source.h"
+
 namespace grivvet::bench {
 
 inline bool& frameHashesOn() {
@@ -19,7 +22,7 @@ inline bool& frameHashesOn() {
 }
 
 // Takes --frame-hashes out of the arguments (before the benchmark library reads them) and turns
-// the mode on when it was there.
+// the mode on when it was there. Call it before anything draws a fresh seed.
 inline void takeFrameHashesFlag(int& argc, char** argv) {
   int kept = 0;
   for (int i = 0; i < argc; ++i) {
@@ -29,6 +32,7 @@ inline void takeFrameHashesFlag(int& argc, char** argv) {
       argv[kept++] = argv[i];
   }
   argc = kept;
+  if (frameHashesOn()) useFixedVisualSeeds(1);
 }
 
 // The row's next frame, when the mode is on; frames count from 0 in each row.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/image_cache.h"
+#include "engine/seed_source.h"
 #include "fx/fire_spark_sprites.h"
 
 namespace grivvet::fx {
@@ -115,7 +116,7 @@ std::vector<BubbleSwarmComponent*> spawnPoisonBubbleSwarm(Component& parent, QPo
                                                           const BubbleSwarmShape& shape,
                                                           double width,
                                                           std::optional<int> backPriority) {
-  static std::mt19937 fresh{std::random_device{}()};
+  static std::mt19937 fresh{freshVisualSeed()};
   std::mt19937 master(fresh() & ((1u << 30) - 1));
   std::vector<BubbleSwarmComponent*> out;
   auto addSwarm = [&](int n, int p) {

@@ -9,6 +9,7 @@
 #include "engine/game.h"
 #include "engine/paint_effects.h"
 #include "engine/position_component.h"
+#include "engine/seed_source.h"
 #include "engine/timer_component.h"
 #include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
@@ -30,7 +31,7 @@ namespace grivvet::fx {
 namespace {
 
 std::mt19937& poisonRandom() {
-  static std::mt19937 rng{std::random_device{}()};
+  static std::mt19937 rng{freshVisualSeed()};
   return rng;
 }
 

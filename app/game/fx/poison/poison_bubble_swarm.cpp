@@ -26,6 +26,12 @@ QImage poisonBubbleSheet(const Component& scene) {
   return cache.contains(key) ? cache.get(key) : QImage();
 }
 
+const BubbleSwarmShape& poisonSplashBubbles() {
+  static const BubbleSwarmShape s =
+      BubbleSwarmShape{26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06};
+  return s;
+}
+
 namespace poison_bubble_swarm {
 
 std::optional<BubbleSprite> bubbleSpriteAt(const Bubble& b, const BubbleSwarmShape& shape,

@@ -50,10 +50,6 @@ class BattleAudio : public fx::FxAudio {
     preloadSfx(names);
     co_return QStringList();
   }
-  // Closes the designed-audio gate (effect sounds not started by a timeline are refused) until
-  // the answer's last copy goes. The answer keeps what it needs alive, so it may outlive the
-  // scene and this output.
-  virtual std::shared_ptr<void> holdDesignedGate() { return nullptr; }
 };
 
 // Records what was asked; plays nothing.

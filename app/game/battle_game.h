@@ -120,6 +120,9 @@ class BattleGame : public Game, public fx::FxHost {
   // --- HUD values ---------------------------------------------------------------------------
   ui::ValueNotifier<long long> p1HpNotifier{100};
   ui::ValueNotifier<long long> p2HpNotifier{100};
+  void showFighterHealth(bool left, long long health) override {
+    (left ? p1HpNotifier : p2HpNotifier).setValue(health);
+  }
   ui::ValueNotifier<long long> p1EnergyNotifier{0};
   ui::ValueNotifier<long long> p2EnergyNotifier{0};
   ui::ValueNotifier<std::optional<BattleLog>> currentLogNotifier{std::nullopt};
@@ -302,7 +305,7 @@ class BattleGame : public Game, public fx::FxHost {
   // Called when the victory overlay is shown (or onExit runs, in a replay).
   std::function<void()> onVictoryShown;
   // The wall clock of the battle's own pauses: the host's timers, else the system's.
-  WallTimers& wallTimers() const;
+  WallTimers& wallTimers() const override;
 
   QCoro::Task<> onLoad() override;
   void onRemove() override;

@@ -16,6 +16,7 @@
 #include "fx/fire/magma_urn_fx.h"
 #include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire/phoenix_rite_fx.h"
+#include "fx/impacts/barrier_wall.h"
 #include "fx/impacts/hit_fx.h"
 #include "fx/impacts/life_drain.h"
 #include "fx/impacts/spike_burst.h"

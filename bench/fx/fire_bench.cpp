@@ -15,6 +15,7 @@
 //   BM_LeaningAura ("leaning aura" row): poison-style leaning auras on two swaying fighters, each
 //     lit again as soon as it has gone out, so that builds while the flames catch and go out come
 //     between fully caught ones.
+// --frame-hashes also prints a hash of every frame the rows time.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire/procedural_flame_beam.h"
 #include "fx/fx_host.h"
+#include "support/frame_hashes.h"
 #include "support/frame_times.h"
 
 using namespace grivvet;
@@ -152,7 +154,7 @@ struct FireBreathScene {
 };
 
 template <class Scene, class Step>
-void measure(benchmark::State& state, Scene& scene, Step step) {
+void measure(benchmark::State& state, const std::string& row, Scene& scene, Step step) {
   std::vector<double> micros, cpu;
   for (auto _ : state) {
     QElapsedTimer timer;
@@ -161,6 +163,7 @@ void measure(benchmark::State& state, Scene& scene, Step step) {
     step(scene);
     cpu.push_back(threadMicros() - c0);
     micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    bench::hashFrame(row, scene.host.image());
   }
   bench::reportFrameTimes(state, micros, "", "_us");
   bench::reportFrameTimes(state, cpu, "cpu_", "_us");
@@ -168,7 +171,7 @@ void measure(benchmark::State& state, Scene& scene, Step step) {
 
 void BM_FireBreath(benchmark::State& state) {
   FireBreathScene scene;
-  measure(state, scene, [](FireBreathScene& s) { s.step(1); });
+  measure(state, "fire_breath", scene, [](FireBreathScene& s) { s.step(1); });
   state.counters["vertices"] = scene.beam->vertexCount();
   state.counters["stamps"] = double(scene.beam->stamps().size());
 }
@@ -176,7 +179,7 @@ BENCHMARK(BM_FireBreath)->Name("fire breath")->Iterations(600)->Unit(benchmark::
 
 void BM_FireBreathTopSpeed(benchmark::State& state) {
   FireBreathScene scene(2);
-  measure(state, scene, [](FireBreathScene& s) { s.step(1); });
+  measure(state, "fire_breath_top_speed", scene, [](FireBreathScene& s) { s.step(1); });
   state.counters["vertices"] = scene.beam->vertexCount();
 }
 BENCHMARK(BM_FireBreathTopSpeed)
@@ -210,7 +213,7 @@ struct LavaScene {
 
 void BM_LavaPool(benchmark::State& state) {
   LavaScene scene;
-  measure(state, scene, [](LavaScene& s) { s.step(1); });
+  measure(state, "lava_pool", scene, [](LavaScene& s) { s.step(1); });
   state.counters["vertices"] = scene.pool->vertexCount();
 }
 BENCHMARK(BM_LavaPool)->Name("lava pool")->Iterations(600)->Unit(benchmark::kMicrosecond);
@@ -255,7 +258,7 @@ struct UrnScene {
 
 void BM_MagmaUrn(benchmark::State& state) {
   UrnScene scene;
-  measure(state, scene, [](UrnScene& s) { s.step(1); });
+  measure(state, "magma_urn", scene, [](UrnScene& s) { s.step(1); });
   const auto art = magmaUrnArt();
   state.counters["shards"] = art ? double(art->shards.size()) : 0;
 }
@@ -310,7 +313,7 @@ struct VolleyScene {
 
 void BM_FireballVolley(benchmark::State& state) {
   VolleyScene scene;
-  measure(state, scene, [](VolleyScene& s) { s.step(1); });
+  measure(state, "fireball_volley", scene, [](VolleyScene& s) { s.step(1); });
 }
 BENCHMARK(BM_FireballVolley)
     ->Name("fireball volley")
@@ -353,13 +356,14 @@ struct LeaningAuraScene {
 
 void BM_LeaningAura(benchmark::State& state) {
   LeaningAuraScene scene;
-  measure(state, scene, [](LeaningAuraScene& s) { s.step(1); });
+  measure(state, "leaning_aura", scene, [](LeaningAuraScene& s) { s.step(1); });
 }
 BENCHMARK(BM_LeaningAura)->Name("leaning aura")->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  grivvet::bench::takeFrameHashesFlag(argc, argv);
   // As the program does: the figures are the program's.
   grivvet::app::setUpProgramHeap();
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,7 +6,7 @@
 // one core), and the cold effect art preload. `--shots DIR` writes every tenth frame of the effects
 // run to PNG files for looking at; `--frame-times` prints each frame's CPU and wall time and its
 // end on the monotonic clock, to find the slow ones (`perf record -k CLOCK_MONOTONIC`, then `perf
-// report --time`).
+// report --time`). `--frame-hashes` also prints a hash of every frame the rows draw.
 
 #include <benchmark/benchmark.h>
 
@@ -32,15 +32,16 @@
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/fx_sheet_registry.h"
+#include "fx/impacts/ability_hits.h"
 #include "fx/impacts/barrier_art.h"
 #include "fx/impacts/barrier_wall.h"
-#include "fx/impacts/hit_fx.h"
 #include "fx/impacts/impact_burst.h"
 #include "fx/impacts/life_drain.h"
 #include "fx/impacts/spike_burst.h"
 #include "log/diagnostic_log.h"
 #include "simulation/fighter_archetype.h"
 #include "support/battle_bench_support.h"
+#include "support/frame_hashes.h"
 #include "tools/display_font_support.h"
 
 namespace {
@@ -117,7 +118,9 @@ void runHitFrames(bool effects, OnFrame&& frame) {
 void BM_HitEffectsFrame(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> frames, wall;
-    runHitFrames(state.range(0) != 0, [&](int, double ms, double wallMs, const QImage&) {
+    const std::string row = "hits/" + std::to_string(state.range(0));
+    runHitFrames(state.range(0) != 0, [&](int, double ms, double wallMs, const QImage& image) {
+      bench::hashFrame(row, image);
       frames.push_back(ms);
       wall.push_back(wallMs);
     });
@@ -158,6 +161,7 @@ BENCHMARK(BM_EffectArtPreloadCold)->Iterations(3)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::takeFrameHashesFlag(argc, argv);
   // As the program does: the figures are the program's.
   grivvet::app::setUpProgramHeap();
   QGuiApplication app(argc, argv);

@@ -7,7 +7,8 @@
 //     it on one core (taskset -c N).
 //   BM_NewPool ("new_pool" row): the frame in which a join makes a new pool (its construction
 //     and first update and render), and the resident memory one pool adds ("pool_rss_kb").
-// With "--png=<file>" it also writes a frame of the sequence at its lock.
+// With "--png=<file>" it also writes a frame of the sequence at its lock; with --frame-hashes the
+// paralysis row prints a hash of every frame it times.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@
 #include "fx/poison/poison_fx.h"
 #include "fx/poison/poison_pool.h"
 #include "fx/timeline/fx_timeline_store.h"
+#include "support/frame_hashes.h"
 #include "support/frame_times.h"
 
 using namespace grivvet;
@@ -182,6 +184,7 @@ void BM_Paralysis(benchmark::State& state) {
     scene.host.pump(1.0 / 60);
     cpu.push_back(threadMicros() - c0);
     micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    bench::hashFrame("paralysis", scene.host.image());
   }
   bench::reportFrameTimes(state, micros, "", "_us");
   bench::reportFrameTimes(state, cpu, "cpu_", "_us");
@@ -217,6 +220,7 @@ BENCHMARK(BM_NewPool)->Name("new_pool")->Iterations(20)->Unit(benchmark::kMicros
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::takeFrameHashesFlag(argc, argv);
   // As the program does: the figures are the program's.
   app::setUpProgramHeap();
   std::vector<char*> args;

@@ -2,6 +2,8 @@
 // step, in a world without a shader, with the quiet forms of the later effect families.
 // Reports update+render time per frame (median, 99th percentile and worst, over all frames and
 // over the frames from the battle's first shown frame on) and peak memory.
+//   grivvet_scene_bench [--frame-hashes] [benchmark flags]
+// --frame-hashes also prints a hash of every frame the rows draw (see support/frame_hashes.h).
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,7 @@
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
 #include "support/battle_bench_support.h"
+#include "support/frame_hashes.h"
 #include "tools/display_font_support.h"
 
 namespace {
@@ -108,9 +111,10 @@ struct Played {
 };
 
 // Plays a decided battle at most `maxFrames` frames or to its end; with `tailFrames` set, also
-// stops that many frames after its last entry was taken.
-Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, BattleResult result,
-                  std::int64_t sceneSeed, int maxFrames, std::optional<int> tailFrames = {}) {
+// stops that many frames after its last entry was taken. `row` names the frames' hashes.
+Played playResult(const std::string& row, std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b,
+                  BattleResult result, std::int64_t sceneSeed, int maxFrames,
+                  std::optional<int> tailFrames = {}) {
   RecordingBattleAudio audio;
   FakeWallTimers timers;
   BattleSetup setup;
@@ -146,6 +150,7 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
     const auto t1 = std::chrono::steady_clock::now();
     out.cpuFrames.push_back(threadCpuMs() - c0);
     out.faults.push_back(threadPageFaults() - f0);
+    bench::hashFrame(row, host.image());
     timers.advance(std::chrono::microseconds(16667));
     // Between frames the app's event loop runs the asynchronous loads (effect timelines).
     QCoreApplication::processEvents();
@@ -184,7 +189,7 @@ Played playResult(std::shared_ptr<Fighter> a, std::shared_ptr<Fighter> b, Battle
 
 // Plays the battle that reaches the turn limit, at most `maxFrames` frames or to its end.
 // `world`: the scene's world, or empty for the world the battle's own seed picks.
-Played play(const Match& m, const QString& world, int maxFrames) {
+Played play(const std::string& row, const Match& m, const QString& world, int maxFrames) {
   auto a = std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.left)->createFighter());
   auto b =
       std::make_shared<Fighter>(GrivvetConfig::getArchetypeBySpecies(m.right)->createFighter());
@@ -193,7 +198,7 @@ Played play(const Match& m, const QString& world, int maxFrames) {
   BattleResult result = BattleSimulator(*a, *b, m.seed).simulate();
   if (!result.isTimeout)
     throw std::runtime_error("the chosen battle does not reach the turn limit");
-  return playResult(a, b, std::move(result), world.isEmpty() ? m.seed : seedForWorld(world),
+  return playResult(row, a, b, std::move(result), world.isEmpty() ? m.seed : seedForWorld(world),
                     maxFrames);
 }
 
@@ -351,7 +356,8 @@ void BM_BattleTo99Turns(benchmark::State& state) {
   const Match m = timeoutMatch();
   const bool shaderWorld = state.range(0) == 1;
   for (auto _ : state) {
-    const Played p = play(m, worldOf(state.range(0)), 60 * 900);
+    const Played p =
+        play("to99/" + std::to_string(state.range(0)), m, worldOf(state.range(0)), 60 * 900);
     if (!p.ended || p.played != p.entries)
       throw std::runtime_error("the battle did not play to its end");
     report(state, p);
@@ -378,8 +384,8 @@ void BM_EveryCatalogueAbility(benchmark::State& state) {
         GrivvetConfig::getArchetypeBySpecies(Species::otter)->createFighter());
     a->id = "left";
     b->id = "right";
-    const Played p = playResult(a, b, everyAbilityResult(), seedForWorld(QStringLiteral("volcano")),
-                                60 * 900, 240);
+    const Played p = playResult("everyAbility", a, b, everyAbilityResult(),
+                                seedForWorld(QStringLiteral("volcano")), 60 * 900, 240);
     if (p.played != p.entries) throw std::runtime_error("not every entry was taken");
     report(state, p);
     listEntryCosts(p);
@@ -392,7 +398,8 @@ BENCHMARK(BM_EveryCatalogueAbility)->Iterations(1)->UseManualTime()->Unit(benchm
 void BM_BattleFirst1200Frames(benchmark::State& state) {
   const Match m = timeoutMatch();
   for (auto _ : state) {
-    const Played p = play(m, worldOf(state.range(0)), 1200);
+    const Played p =
+        play("first1200/" + std::to_string(state.range(0)), m, worldOf(state.range(0)), 1200);
     if (p.frames.size() != 1200) throw std::runtime_error("the battle ended within 1200 frames");
     report(state, p);
     state.counters["gl_shader"] = state.range(0) == 1 && ShaderSprite::shadersAvailable() ? 1 : 0;
@@ -492,6 +499,7 @@ void BM_ComboCinematics(benchmark::State& state) {
       p.cpuFrames.push_back(threadCpuMs() - c0);
       p.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       p.entryAt.push_back(0);
+      bench::hashFrame("combo", host.image());
       if (!framesDir.isEmpty() && i % 6 == 0)
         host.image().save(
             QStringLiteral("%1/combo_%2.png").arg(framesDir).arg(i, 4, 10, QLatin1Char('0')));
@@ -547,6 +555,7 @@ BENCHMARK(BM_PreloadFighter)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::takeFrameHashesFlag(argc, argv);
   // As the program does: the figures are the program's.
   app::setUpProgramHeap();
   QGuiApplication app(argc, argv);

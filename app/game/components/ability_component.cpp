@@ -11,7 +11,7 @@
 #include "fx/ability/ability_sequence.h"
 #include "fx/ability/cast_rules.h"
 #include "fx/character/cinema_letterbox.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/ability_hits.h"
 #include "fx/tech/sniper_camera.h"
 #include "simulation/protective_effects.h"
 

@@ -333,6 +333,12 @@ void DeployedEntityComponent::_removeSelf() {
   add(std::make_unique<TimerComponent>(0.3, [this] { removeFromParent(); }));
 }
 
+void DeployedEntityComponent::leaveScene() {
+  if (list_) std::erase(*list_, this);
+  list_ = nullptr;
+  removeFromParent();
+}
+
 void DeployedEntityComponent::onRemove() {
   if (sustainLoop) sustainLoop->stop();
   if (list_) std::erase(*list_, this);

@@ -89,6 +89,8 @@ class DeployedEntityComponent : public PositionComponent {
 
   // The scene's list that holds this entity; the entity leaves it when it is removed.
   void attachTo(std::vector<DeployedEntityComponent*>* list) { list_ = list; }
+  // Leaves the scene's list at once (its removal may come later in the frame) and the scene.
+  void leaveScene();
 
   static bool isFloorLying(std::string_view id);
   static bool isPaletteTintedFloor(std::string_view id);

@@ -36,7 +36,6 @@
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/dash_trail_fx.h"
-#include "fx/impacts/hit_fx.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_self_fx.h"

@@ -19,7 +19,7 @@
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/impacts/buff_reactions.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/fighter_reactions.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_self_fx.h"

@@ -26,7 +26,7 @@
 #include "fx/fire/wrath_sigil_fx.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/barrier_wall.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/fighter_reactions.h"
 #include "fx/impacts/spike_burst.h"
 #include "fx/impacts/status_zones.h"
 #include "fx/nature/ascension_fx.h"

@@ -1,5 +1,8 @@
 #include "fx/fx_host.h"
 
+#include <cmath>
+
+#include "core/wall_timers.h"
 #include "engine/component.h"
 #include "engine/game.h"
 #include "engine/position_component.h"
@@ -53,6 +56,10 @@ const std::optional<BattleResult>& FxHost::result() const {
   return none;
 }
 
+WallTimers& FxHost::wallTimers() const {
+  return WallTimers::system();
+}
+
 VisualRandom& FxHost::sceneRandom() {
   // A game without its own generator shares this one; only visuals draw from it.
   static VisualRandom random;
@@ -65,6 +72,16 @@ QPointF FxHost::getHomePosition(PositionComponent* fighter) const {
 
 FxFighter* asFxFighter(Component* component) {
   return dynamic_cast<FxFighter*>(component);
+}
+
+double zoomCompensation(const FxHost* host) {
+  if (!host) return 1;
+  const double zoom = host->stageZoom();
+  return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
+}
+
+double zoomCompensationOf(const Component* component) {
+  return zoomCompensation(fxHostOf(component));
 }
 
 }  // namespace grivvet::fx

@@ -26,6 +26,7 @@ struct Paint;
 class Component;
 class Game;
 class NotifyingVector;
+class WallTimers;
 class PositionComponent;
 class VisualRandom;
 class Fighter;
@@ -65,6 +66,10 @@ class FxAudio {
   virtual void playTimelineFile(const QString& path, double gain) = 0;
   // From an absolute file path when it exists, else an effect name.
   virtual std::shared_ptr<FxLoopHandle> startTimelineLoop(const QString& source, double gain) = 0;
+  // Closes the designed-audio gate (effect sounds not started by a timeline are refused) until
+  // the answer's last copy goes. The answer keeps what it needs alive, so it may outlive the
+  // scene and this output.
+  virtual std::shared_ptr<void> holdDesignedGate() { return nullptr; }
 };
 
 // The twelve fighter states a timeline may hold a fighter in.
@@ -251,6 +256,8 @@ class FxHost {
   virtual VisualRandom& sceneRandom();
   // The visible size of the stage (the camera viewport).
   virtual QSizeF viewSize() const { return {}; }
+  // The wall clock of the scene's own pauses (cinematics wait on it): the system's by default.
+  virtual WallTimers& wallTimers() const;
   virtual void pauseGame() {}
   virtual void resumeGame() {}
 
@@ -311,6 +318,13 @@ class FxHost {
   virtual game::OvergrowthVines* overgrowthVines() const { return nullptr; }
   virtual game::OvergrowthFlameRing* overgrowthRing() const { return nullptr; }
 
+  // Sets the health bar of the left or right fighter without a log entry (a preview putting a
+  // fighter's health back); a game without bars shows nothing.
+  virtual void showFighterHealth(bool left, long long health) {
+    (void)left;
+    (void)health;
+  }
+
   // End of battle: the chest and the winner, in fractions of the screen (views read them).
   virtual void swapEnemyWithChest() {}
   virtual void openChest() {}
@@ -325,5 +339,10 @@ Component* sceneComponent(FxHost& host);
 FxHost* fxHostOf(Game* game);
 // The component as a fighter, or null.
 FxFighter* asFxFighter(Component* component);
+
+// 1 / the stage zoom: what keeps an effect's pixel cells one screen pixel size while the stage
+// zooms; 1 without a host or for a zoom that is not a positive finite number.
+double zoomCompensation(const FxHost* host);
+double zoomCompensationOf(const Component* component);
 
 }  // namespace grivvet::fx

@@ -3,7 +3,7 @@
 #include "battle_game.h"
 #include "components/fighter_component.h"
 #include "fx/character/combo_fx.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/ability_hits.h"
 #include "fx/tech/lightning_fx.h"
 #include "log/diagnostic_log.h"
 

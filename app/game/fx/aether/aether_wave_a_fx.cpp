@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "battle_game.h"
+#include "components/deployed_entity_component.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
 #include "engine/visual_random.h"
@@ -12,6 +12,7 @@
 #include "fx/aether/ref_registry.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/combo_fx.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/nature/vine_lash_fx.h"
@@ -33,14 +34,8 @@ std::vector<std::pair<Component::Ref<PositionComponent>, Lodged>>& lodged() {
   return m;
 }
 
-double waveAFacing(const PositionComponent* f) {
-  return game::fighterFacesLeft(f) ? -1 : 1;
-}
-QPointF raised(const PositionComponent* f, double k) {
-  return f->position().value() - QPointF(0, k * f->height());
-}
 QPointF handOf(const PositionComponent* f) {
-  return f->position().value() + QPointF(waveAFacing(f) * 0.35 * f->width(), -0.55 * f->height());
+  return f->position().value() + QPointF(facingSign(f) * 0.35 * f->width(), -0.55 * f->height());
 }
 
 struct Play {
@@ -82,10 +77,10 @@ void lodge(PositionComponent* target, TimelinePlayer* player) {
 void erupt(Component& game, PositionComponent* target, bool omen, double dir) {
   play(game, "aether_talon_burst_timeline", target, {{}, dir < 0});
   play(game, "aether_talon_hit_rune_timeline", target, {{}, dir < 0});
-  twinBursts(game, raised(target, 0.5), target->width(), omen ? 26 : 16, 1.2);
+  twinBursts(game, raisedOn(target, 0.5), target->width(), omen ? 26 : 16, 1.2);
   const double w = target->width();
   game.add(std::make_unique<game::AnimeFocusLines>(
-      QColor::fromRgba(0xFFB8F8E0), QColor::fromRgba(0xFF309080), raised(target, 0.5), target,
+      QColor::fromRgba(0xFFB8F8E0), QColor::fromRgba(0xFF309080), raisedOn(target, 0.5), target,
       omen ? 0.55 : 0.4, std::max(1.5, 3 * (w > 0 ? w / 256 : 1.0)),
       game::FocusLinesOptions{.accent = QColor::fromRgba(0xFF70D0C0), .accentShare = 0.5}));
 }
@@ -162,8 +157,7 @@ void spawnAetherWaveACharge(FxHost& scene, PositionComponent* fighter,
       waveHeld().put(fighter, h);
   }
   if (!c.dust) {
-    spawnAetherTalonMotes(*game,
-                          {handOf(fighter), 10, waveAFacing(fighter), fighter->width(), 0.4});
+    spawnAetherTalonMotes(*game, {handOf(fighter), 10, facingSign(fighter), fighter->width(), 0.4});
   } else {
     for (double side : {-1.0, 1.0}) {
       const QPointF at = fighter->position().value() +
@@ -201,7 +195,7 @@ void spawnAetherWaveAHit(FxHost& scene, const std::string& abilityId, PositionCo
                          PositionComponent* target, double lodgeSeconds) {
   Component* game = sceneComponent(scene);
   if (!game || !attacker || !target) return;
-  const double facing = waveAFacing(attacker);
+  const double facing = facingSign(attacker);
   releaseAetherWaveAHeld(attacker);
   const Play mirrored{{}, facing < 0};
   const Play sigil{lodgeSeconds, {}};
@@ -222,7 +216,7 @@ void spawnAetherWaveAHit(FxHost& scene, const std::string& abilityId, PositionCo
     else if (abilityId == "moth_dust")
       motes = 40;
   }
-  spawnAetherTalonMotes(*game, {raised(target, 0.5), motes, facing, target->width(), 1});
+  spawnAetherTalonMotes(*game, {raisedOn(target, 0.5), motes, facing, target->width(), 1});
 }
 
 double spawnAetherWaveADetonation(FxHost& scene, PositionComponent* target,
@@ -231,7 +225,7 @@ double spawnAetherWaveADetonation(FxHost& scene, PositionComponent* target,
   const double shake = omen ? 0.5 : 0.3;
   Component* game = sceneComponent(scene);
   if (!game || !target) return shake;
-  const double dir = other ? waveAFacing(other) : -waveAFacing(target);
+  const double dir = other ? facingSign(other) : -facingSign(target);
   auto& all = lodged();
   for (auto it = all.begin(); it != all.end(); ++it)
     if (it->first.get() == target) {
@@ -264,33 +258,31 @@ int aetherLodgedCount(PositionComponent* fighter) {
 namespace grivvet::game {
 
 namespace {
-FighterComponent* otherOf(BattleGame& scene, FighterComponent* f) {
-  return f == scene.p1View() ? scene.p2View() : scene.p1View();
+PositionComponent* otherOf(fx::FxHost& scene, PositionComponent* f) {
+  return f == scene.p1() ? scene.p2() : scene.p1();
 }
 }  // namespace
 
-void playAetherMarkDetonation(BattleGame& scene, FighterComponent* actor, const QString& name) {
+void playAetherMarkDetonation(fx::FxHost& scene, FighterComponent* actor, const QString& name) {
   if (name.toLower().contains(QLatin1String("omen"))) {
     scene.playAbilitySlotSfx(QStringLiteral("owl_omen"), QStringLiteral("detonate"),
                              QStringLiteral("cast_area.mp3"), 0.5);
     spawnSkyPillar(scene, actor->position().value(), actor->priority() - 1, 1.8,
                    1.1 * actor->width());
-    spawnAetherRuneHelix(scene, actor->position().value(), actor->priority() - 1, actor->width(),
-                         1.1 * actor->width());
-    scene._triggerCameraShake(
-        fx::spawnAetherWaveADetonation(scene, actor, name, otherOf(scene, actor)));
-    const bool actorLeft = actor == scene.p1View();
-    for (auto* e : std::vector<DeployedEntityComponent*>(scene.deployedEntities))
-      if (e->ability()->id == "owl_omen" && e->ownerIsLeft() != actorLeft) {
-        std::erase(scene.deployedEntities, e);
-        e->removeFromParent();
-      }
+    spawnAetherRuneHelix(*fx::sceneComponent(scene), actor->position().value(),
+                         actor->priority() - 1, actor->width(), 1.1 * actor->width());
+    // The detonation's shake (0.5 or 0.3) is within the scene's limit for its own shakes.
+    scene.shakeCamera(fx::spawnAetherWaveADetonation(scene, actor, name, otherOf(scene, actor)));
+    const bool actorLeft = actor == scene.p1();
+    for (auto* p : scene.deployedEntityList())
+      if (auto* e = dynamic_cast<DeployedEntityComponent*>(p);
+          e && e->ability()->id == "owl_omen" && e->ownerIsLeft() != actorLeft)
+        e->leaveScene();
   }
   if (name == QLatin1String("Spiral Rune")) {
     scene.playAbilitySlotSfx(QStringLiteral("drill_shot"), QStringLiteral("detonate"),
                              QStringLiteral("cast_area.mp3"), 0.5);
-    scene._triggerCameraShake(
-        fx::spawnAetherWaveADetonation(scene, actor, name, otherOf(scene, actor)));
+    scene.shakeCamera(fx::spawnAetherWaveADetonation(scene, actor, name, otherOf(scene, actor)));
   }
 }
 

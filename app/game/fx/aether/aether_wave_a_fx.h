@@ -48,12 +48,11 @@ int aetherLodgedCount(PositionComponent* fighter);
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 // The detonation a status tick of that name starts on the ticking fighter, if any: an omen
 // (its pillar, rune helix and the end of the opponent's omen entities) or the spiral rune.
-void playAetherMarkDetonation(BattleGame& scene, FighterComponent* fighter,
+void playAetherMarkDetonation(fx::FxHost& scene, FighterComponent* fighter,
                               const QString& actionName);
 
 }  // namespace grivvet::game

@@ -14,6 +14,7 @@
 #include "fx/aether/ref_registry.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/life_drain.h"
@@ -282,24 +283,9 @@ ActionPtr abilityOrFallback(const char* id) {
   return fallback;
 }
 
-double waveBFacing(const PositionComponent* f) {
-  return game::fighterFacesLeft(f) ? -1 : 1;
-}
-
-void later(FxHost& scene, double t, std::vector<PositionComponent*> need,
-           std::function<void(Component&)> step) {
-  std::vector<Component::Ref<PositionComponent>> refs(need.begin(), need.end());
-  Component::Ref<Component> gameRef(sceneComponent(scene));
-  scene.addGameDelayed(t, [refs, gameRef, step = std::move(step)] {
-    for (const auto& r : refs)
-      if (!mounted(r.get())) return;
-    if (auto* g = gameRef.get()) step(*g);
-  });
-}
-
 void hitCore(Component& game, PositionComponent* attacker, PositionComponent* target, int motes,
              double size) {
-  const double dir = waveBFacing(attacker);
+  const double dir = facingSign(attacker);
   releaseAetherTalonHeld(attacker);
   AetherSpawn burst;
   burst.mirrored = dir < 0;
@@ -344,13 +330,13 @@ void spawnAetherWaveBCharge(FxHost& scene, PositionComponent* fighter, const Bat
   const double scale = aetherWaveBRarityScale(ability);
   const bool big = ability.rarity == ItemRarity::epic || ability.rarity == ItemRarity::legendary;
   spawnAetherTalonCharge(scene, fighter, scale);
-  const double dir = waveBFacing(fighter);
+  const double dir = facingSign(fighter);
   spawnAetherFighterMotes(*game, fighter, big ? 22 : 12, dir, 0.4, 0.45);
   if (big)
-    later(scene, 0.3, {fighter},
-          [fighter = Component::Ref<PositionComponent>(fighter), dir](Component& g) {
-            spawnAetherFighterMotes(g, fighter.get(), 18, -dir, 0.6, 0.5);
-          });
+    afterIfAllMounted(scene, 0.3, {fighter},
+                      [fighter = Component::Ref<PositionComponent>(fighter), dir](Component& g) {
+                        spawnAetherFighterMotes(g, fighter.get(), 18, -dir, 0.6, 0.5);
+                      });
   if (releaseAfter) {
     // Runs for a fighter that left too; its registry entries went with it.
     Component::Ref<PositionComponent> ref(fighter);
@@ -369,7 +355,7 @@ void spawnAetherWaveBHit(FxHost& scene, const BattleAction& ability, PositionCom
   if (id == "bite") {
     scene.playAbilitySlotSfx(qid, QStringLiteral("snap"), QStringLiteral("hit_light.mp3"), 0.4);
     AetherSpawn jaws;
-    jaws.mirrored = waveBFacing(attacker) < 0;
+    jaws.mirrored = facingSign(attacker) < 0;
     spawnAetherTimeline(*game, "aether_snap_jaws_timeline", target, jaws);
     hitCore(*game, attacker, target, 36, 1.1);
     spawnAetherFocusLines(*game, target, 0.35);
@@ -378,15 +364,15 @@ void spawnAetherWaveBHit(FxHost& scene, const BattleAction& ability, PositionCom
     if (entry.energyGain > 0) {
       const int gain = int(entry.energyGain);
       // Both bodies are checked: either may have left the scene by then.
-      later(scene, 0.55, {target, attacker},
-            [host = &scene, qid, gain, t = Component::Ref<PositionComponent>(target),
-             a = Component::Ref<PositionComponent>(attacker)](Component&) {
-              spawnAetherEnergyTransfer(*host, qid, gain, t.get(), a.get(), true);
-            });
+      afterIfAllMounted(scene, 0.55, {target, attacker},
+                        [host = &scene, qid, gain, t = Component::Ref<PositionComponent>(target),
+                         a = Component::Ref<PositionComponent>(attacker)](Component&) {
+                          spawnAetherEnergyTransfer(*host, qid, gain, t.get(), a.get(), true);
+                        });
     }
   } else if (id == "sharkmaw") {
     hitCore(*game, attacker, target, 40, 1.3);
-    spawnAetherFighterMotes(*game, target, 18, waveBFacing(attacker), 0.75, 0.7);
+    spawnAetherFighterMotes(*game, target, 18, facingSign(attacker), 0.75, 0.7);
     spawnAetherFocusLines(*game, target, 0.4);
     spawnAetherCinema(*game, target, "aether_cinema_rare_timeline");
     scene.shakeCamera(3.5);
@@ -409,7 +395,7 @@ void spawnAetherTetherCast(FxHost& scene, PositionComponent* caster, PositionCom
   spawnAetherWaveBCharge(scene, caster, *ability, 1.1);
   FxHost* host = &scene;
   Component::Ref<PositionComponent> c(caster), t(target);
-  later(scene, 0.35, {target, caster}, [host, ability, c, t](Component& g) {
+  afterIfAllMounted(scene, 0.35, {target, caster}, [host, ability, c, t](Component& g) {
     host->playAbilitySlotSfx(QStringLiteral("oil_bond"), QStringLiteral("field"),
                              QStringLiteral("cast_zone.mp3"), 0.4);
     spawnAetherMark(*host, t.get(), "oil_bond", aetherMarkSeconds(ability.get(), EffectKind::Zone));
@@ -427,7 +413,7 @@ void spawnAetherLodestoneCast(FxHost& scene, PositionComponent* caster, Position
   spawnAetherWaveBCharge(scene, caster, *ability, 0.6);
   FxHost* host = &scene;
   Component::Ref<PositionComponent> c(caster), t(target);
-  later(scene, 0.45, {target, caster}, [host, ability, c, t](Component& g) {
+  afterIfAllMounted(scene, 0.45, {target, caster}, [host, ability, c, t](Component& g) {
     host->playAbilitySlotSfx(QStringLiteral("magnet"), QStringLiteral("burst"),
                              QStringLiteral("cast_area.mp3"), 0.4);
     const double dir = t->x() >= c->x() ? 1 : -1;
@@ -455,10 +441,10 @@ void spawnAetherWaspsCast(FxHost& scene, PositionComponent* caster) {
   const ActionPtr ability = abilityOrFallback("missile_bit");
   spawnAetherCinema(*game, caster, "aether_cinema_epic_timeline");
   spawnAetherWaveBCharge(scene, caster, *ability, 0.6);
-  const double dir = waveBFacing(caster);
+  const double dir = facingSign(caster);
   FxHost* host = &scene;
   Component::Ref<PositionComponent> c(caster);
-  later(scene, 0.45, {caster}, [host, c, dir](Component& g) {
+  afterIfAllMounted(scene, 0.45, {caster}, [host, c, dir](Component& g) {
     host->playAbilitySlotSfx(QStringLiteral("missile_bit"), QStringLiteral("burst"),
                              QStringLiteral("cast_area.mp3"), 0.4);
     spawnAetherFocusLines(g, c.get(), 0.55);
@@ -471,8 +457,9 @@ void spawnAetherWaspsCast(FxHost& scene, PositionComponent* caster) {
     o.transform = [](const FxTimeline& tl) { return aetherTalonBloomed(tl); };
     spawnFxTimeline(&g, "aether_talon_burst_timeline", o);
     for (double t : {0.0, 0.12})
-      later(*host, t, {c.get()},
-            [c, dir](Component& g2) { spawnAetherFighterMotes(g2, c.get(), 30, dir, 0.55, 1.1); });
+      afterIfAllMounted(*host, t, {c.get()}, [c, dir](Component& g2) {
+        spawnAetherFighterMotes(g2, c.get(), 30, dir, 0.55, 1.1);
+      });
   });
 }
 
@@ -490,29 +477,20 @@ void spawnAetherWaspSting(FxHost& scene, PositionComponent* caster, PositionComp
 void spawnAetherMawThrust(FxHost& scene, PositionComponent* attacker, PositionComponent* target,
                           double contactSeconds) {
   if (!sceneComponent(scene) || !attacker || !target) return;
-  const bool mirrored = waveBFacing(attacker) < 0;
+  const bool mirrored = facingSign(attacker) < 0;
   Component::Ref<PositionComponent> t(target);
-  later(scene, std::max(0.0, contactSeconds - 0.42), {target}, [t, mirrored](Component& g) {
-    AetherSpawn s;
-    s.mirrored = mirrored;
-    spawnAetherTimeline(g, "aether_maw_claw_timeline", t.get(), s);
-  });
+  afterIfAllMounted(scene, std::max(0.0, contactSeconds - 0.42), {target},
+                    [t, mirrored](Component& g) {
+                      AetherSpawn s;
+                      s.mirrored = mirrored;
+                      spawnAetherTimeline(g, "aether_maw_claw_timeline", t.get(), s);
+                    });
 }
 
 // --- Prism lance --------------------------------------------------------------------------------
 
 namespace {
 
-void lanceStep(FxHost& scene, double t, PositionComponent* fighter,
-               std::function<void(Component&, PositionComponent*)> step) {
-  Component::Ref<PositionComponent> ref(fighter);
-  Component::Ref<Component> gameRef(sceneComponent(scene));
-  scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
-    auto* f = ref.get();
-    if (!f || !f->isMounted() || !gameRef.get()) return;
-    step(*gameRef.get(), f);
-  });
-}
 TimelinePlayer* lanceTimeline(Component& game, const char* id, PositionComponent* host,
                               std::optional<bool> mirrored, double sizeScale,
                               std::optional<double> seconds = std::nullopt) {
@@ -548,13 +526,13 @@ void spawnPrismLanceCharge(FxHost& scene, PositionComponent* caster) {
   LegendaryZoom::play(*game, caster,
                       {.delay = 0.1, .entrance = 0.35, .exit = 0.3, .seconds = 1.3, .sizeH = 0.46});
   spawnAetherWaveBCharge(scene, caster, *ability);
-  const double dir = waveBFacing(caster);
+  const double dir = facingSign(caster);
   for (const auto& [t, sign] : {std::pair{0.35, 1.0}, std::pair{0.7, -1.0}, std::pair{1.05, 1.0}})
-    lanceStep(scene, t, caster, [d = dir * sign](Component& g, PositionComponent* c) {
+    afterIfMounted(scene, t, caster, [d = dir * sign](Component& g, PositionComponent* c) {
       spawnAetherFighterMotes(g, c, 16, d, 0.45, 0.5);
     });
   FxHost* host = &scene;
-  lanceStep(scene, 0.6, caster, [host](Component& g, PositionComponent* c) {
+  afterIfMounted(scene, 0.6, caster, [host](Component& g, PositionComponent* c) {
     host->playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("surge"),
                              QStringLiteral("cast_area.mp3"), 0.4);
     lanceTimeline(g, "aether_talon_arc_timeline", c, std::nullopt, 1.45);
@@ -572,7 +550,7 @@ Completion firePrismLance(FxHost& scene, PositionComponent* caster, PositionComp
     done.complete();
     return done;
   }
-  const double dir = waveBFacing(caster);
+  const double dir = facingSign(caster);
   releaseAetherTalonHeld(caster);
   scene.playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("launch"),
                            QStringLiteral("cast_projectile.mp3"), 0.5);
@@ -585,7 +563,7 @@ Completion firePrismLance(FxHost& scene, PositionComponent* caster, PositionComp
   });
   for (double t : prismLancePulseTimes())
     if (target)
-      lanceStep(scene, t, target, [dir](Component& g, PositionComponent* tg) {
+      afterIfMounted(scene, t, target, [dir](Component& g, PositionComponent* tg) {
         lanceTimeline(g, "aether_talon_burst_timeline", tg, dir < 0, 0.8);
         spawnAetherFighterMotes(g, tg, 10, dir, 0.5, 0.9);
       });
@@ -600,7 +578,7 @@ Completion firePrismLance(FxHost& scene, PositionComponent* caster, PositionComp
       host->playAbilitySlotSfx(QStringLiteral("hyper_beam"), QStringLiteral("climax"),
                                QStringLiteral("cast_area.mp3"), 0.6);
       lanceTimeline(g, "aether_talon_burst_timeline", t, dir < 0, 2.0);
-      lanceStep(*host, 0.1, t, [dir](Component& g2, PositionComponent* t2) {
+      afterIfMounted(*host, 0.1, t, [dir](Component& g2, PositionComponent* t2) {
         lanceTimeline(g2, "aether_talon_burst_timeline", t2, !(dir < 0), 1.5);
       });
       lanceTimeline(g, "aether_talon_hit_rune_timeline", t, dir < 0, 1.3);
@@ -609,7 +587,7 @@ Completion firePrismLance(FxHost& scene, PositionComponent* caster, PositionComp
       spawnAetherFighterMotes(g, t, 30, -dir, 0.5, 0.9);
       spawnAetherFocusLines(g, t, 0.7);
       for (double at : {0.4, 0.75})
-        lanceStep(*host, at, t, [](Component& g2, PositionComponent* t2) {
+        afterIfMounted(*host, at, t, [](Component& g2, PositionComponent* t2) {
           spawnAetherFighterMotes(g2, t2, 12, lanceRng().nextBool() ? 1 : -1, 0.7, 0.3);
         });
     }

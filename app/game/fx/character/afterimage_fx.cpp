@@ -1,11 +1,12 @@
 #include "fx/character/afterimage_fx.h"
 
-#include "battle_game.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "engine/effect.h"
+#include "engine/game.h"
 #include "engine/paint_effects.h"
 #include "engine/sprite_component.h"
+#include "fx/fx_host.h"
 #include "fx/impacts/fx_delay.h"
 
 namespace grivvet::game {
@@ -13,7 +14,7 @@ namespace grivvet::game {
 namespace {
 
 // Game-time waits: when the scene goes first, the script's frame ends with its pending delay.
-fx::FxScript trailAfterimages(BattleGame& scene, Component::Ref<FighterComponent> fighter,
+fx::FxScript trailAfterimages(Component& scene, Component::Ref<FighterComponent> fighter,
                               double seconds) {
   for (int i = 0; i < 5; ++i) {
     co_await fx::fxDelay(&scene, seconds / 5);
@@ -34,7 +35,8 @@ fx::FxScript trailAfterimages(BattleGame& scene, Component::Ref<FighterComponent
 
 }  // namespace
 
-void spawnForwardAfterimages(BattleGame& scene, FighterComponent* fighter, double seconds) {
+void spawnForwardAfterimages(fx::FxHost& host, FighterComponent* fighter, double seconds) {
+  Component& scene = *fx::sceneComponent(host);
   auto* body = fighter ? fighter->bodySprite() : nullptr;
   if (!body || !fighter->idleAnimation() || body->size().isEmpty()) return;
   trailAfterimages(scene, fighter, seconds);

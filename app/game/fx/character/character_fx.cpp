@@ -7,19 +7,21 @@
 #include <map>
 #include <random>
 
-#include "battle_game.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "engine/effect.h"
+#include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "engine/timer_component.h"
+#include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/character/burn_flame_spots.h"
 #include "fx/character/cinematic_random.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/fire/flame_root_shadow.h"
 #include "fx/fire_spark_sprites.h"
+#include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/impact_burst.h"
 #include "fx/particle_flight.h"
@@ -30,7 +32,8 @@
 
 namespace grivvet::game {
 
-void spawnDamageImpact(BattleGame& scene, QPointF feet, const DamageImpact& hit) {
+void spawnDamageImpact(fx::FxHost& host, QPointF feet, const DamageImpact& hit) {
+  Component& scene = *fx::sceneComponent(host);
   const double scale = impactScaleForDamage(hit.damage);
   if (hit.element == QLatin1String("bleed")) return;
   if (hit.element == QLatin1String("fire")) {
@@ -60,18 +63,19 @@ void spawnDamageImpact(BattleGame& scene, QPointF feet, const DamageImpact& hit)
              int(std::lround(kit->hitCount * scale)), hit.targetHeight, v);
 }
 
-void spawnDamageImpact(BattleGame& scene, QPointF feet, bool flipX, double targetHeight,
+void spawnDamageImpact(fx::FxHost& host, QPointF feet, bool flipX, double targetHeight,
                        const QString& element, int damage) {
   DamageImpact hit;
   hit.flipX = flipX;
   hit.targetHeight = targetHeight;
   hit.element = element;
   hit.damage = damage;
-  spawnDamageImpact(scene, feet, hit);
+  spawnDamageImpact(host, feet, hit);
 }
 
-void spawnBlockImpact(BattleGame& scene, QPointF feet, double size, bool flipX,
+void spawnBlockImpact(fx::FxHost& host, QPointF feet, double size, bool flipX,
                       const QString& element) {
+  Component& scene = *fx::sceneComponent(host);
   const ThemePieces* kit = themePiecesFor({std::nullopt, element, nullptr});
   fx::SpawnFxOptions o;
   o.feet = feet;
@@ -150,7 +154,8 @@ QCoro::Task<> spawnElementalVfx(Component& scene, QPointF point, QString type, d
   co_await shown->completed();
 }
 
-BitmapTextComponent* spawnKoText(BattleGame& scene, QPointF point) {
+BitmapTextComponent* spawnKoText(fx::FxHost& host, QPointF point) {
+  Component& scene = *fx::sceneComponent(host);
   auto* t =
       scene.addNew<BitmapTextComponent>(QStringLiteral("K.O."), 0.1, Anchor::center, point, 30);
   t->add(ScaleEffect::to({5.0, 5.0}, EffectTiming::curved(0.5, Curve(+[](double x) {
@@ -192,8 +197,9 @@ std::unique_ptr<ParticleGroup> landingDustHalf(QPointF centre, double footprint,
   });
 }
 
-void spawnLandingDust(BattleGame& scene, QPointF feet, int priority, double width,
+void spawnLandingDust(fx::FxHost& host, QPointF feet, int priority, double width,
                       double footOffsetX, double footprintFraction) {
+  Component& scene = *fx::sceneComponent(host);
   const QPointF centre = feet + QPointF(footOffsetX, 0);
   const double footprint = footprintFraction * width;
   for (const auto& [angle, rel] : {std::pair{M_PI, -1}, std::pair{0.0, 2}}) {

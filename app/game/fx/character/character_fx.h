@@ -22,12 +22,12 @@
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 }  // namespace grivvet::game
 namespace grivvet::fx {
+class FxHost;
 class TimelinePlayer;
-}
+}  // namespace grivvet::fx
 namespace grivvet::game {
 
 struct DamageImpact {
@@ -41,12 +41,12 @@ struct DamageImpact {
 };
 // The impact of a hit at the target's feet: nothing for bleed, fire sparks for fire, else the
 // kit's pieces, or the hit impact timeline where no kit plays.
-void spawnDamageImpact(BattleGame& scene, QPointF feet, const DamageImpact& hit);
-void spawnDamageImpact(BattleGame& scene, QPointF feet, bool flipX, double targetHeight,
+void spawnDamageImpact(fx::FxHost& host, QPointF feet, const DamageImpact& hit);
+void spawnDamageImpact(fx::FxHost& host, QPointF feet, bool flipX, double targetHeight,
                        const QString& element, int damage);
 // The block impact timeline at the blocker's feet (size: its height); with a kit, its pieces
 // instead of the timeline's particles.
-void spawnBlockImpact(BattleGame& scene, QPointF feet, double size, bool flipX,
+void spawnBlockImpact(fx::FxHost& host, QPointF feet, double size, bool flipX,
                       const QString& element = QStringLiteral("physical"));
 // A one-shot elemental burst: the fire explosion, a procedural impact, or an element strip;
 // completes when it has played.
@@ -57,9 +57,9 @@ QString elementalVfxElement(const QString& type);
 QString elementalVfxStrip(const QString& type);
 
 // "K.O." popping from a tenth of its size to half (elastic), gone after 2 s.
-BitmapTextComponent* spawnKoText(BattleGame& scene, QPointF point);
+BitmapTextComponent* spawnKoText(fx::FxHost& host, QPointF point);
 // A flattened ring of dust around the feet: a back half behind the fighter, a front half before.
-void spawnLandingDust(BattleGame& scene, QPointF feet, int priority, double width,
+void spawnLandingDust(fx::FxHost& host, QPointF feet, int priority, double width,
                       double footOffsetX = 0, double footprintFraction = 0.17);
 // The two halves as particle groups (one system each), for the scene and for tests.
 std::unique_ptr<ParticleGroup> landingDustHalf(QPointF centre, double footprint, double width,

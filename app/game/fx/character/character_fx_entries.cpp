@@ -7,9 +7,9 @@
 #include <string>
 
 #include "battle_audio.h"
-#include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
+#include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/timer_component.h"
 #include "fx/ability/ability_palette.h"
@@ -26,12 +26,14 @@
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/fire/floor_sigil_light_visual.h"
 #include "fx/fire/phoenix_rite_fx.h"
+#include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
+#include "fx/impacts/ability_hits.h"
 #include "fx/impacts/barrier_wall.h"
 #include "fx/impacts/buff_reactions.h"
 #include "fx/impacts/dash_trail_fx.h"
+#include "fx/impacts/fighter_reactions.h"
 #include "fx/impacts/fx_delay.h"
-#include "fx/impacts/hit_fx.h"
 #include "fx/impacts/hit_reactions.h"
 #include "fx/impacts/impact_burst.h"
 #include "fx/impacts/life_drain.h"
@@ -58,8 +60,8 @@ using fx::CharacterFxEntry;
 fx::FxFighter* bodyOf(const CharacterFxContext& ctx) {
   return dynamic_cast<fx::FxFighter*>(ctx.host);
 }
-BattleGame* battleOf(const CharacterFxContext& ctx) {
-  return dynamic_cast<BattleGame*>(ctx.game);
+fx::FxHost* hostOf(const CharacterFxContext& ctx) {
+  return fx::fxHostOf(ctx.game);
 }
 double widthOf(const CharacterFxContext& ctx) {
   return ctx.host->width();
@@ -96,11 +98,11 @@ CharacterFxEntry pose(std::string id,
             if (auto* body = bodyOf(ctx)) f(*body, ctx);
           }};
 }
-// A row that needs the battle scene (the scene-only spawners take it).
-CharacterFxEntry onBattle(std::string id,
-                          std::function<void(BattleGame&, const CharacterFxContext&)> f) {
+// A row that needs the scene's host services (the spawners that take the host).
+CharacterFxEntry onHost(std::string id,
+                        std::function<void(fx::FxHost&, const CharacterFxContext&)> f) {
   return {std::move(id), [f = std::move(f)](const CharacterFxContext& ctx) {
-            if (auto* game = battleOf(ctx)) f(*game, ctx);
+            if (auto* host = hostOf(ctx)) f(*host, ctx);
           }};
 }
 // A row whose spawner belongs to a family that has not built it yet: it plays nothing until the
@@ -122,7 +124,8 @@ void playOnHost(const CharacterFxContext& ctx, const std::string& timelineId) {
 void previewHit(Game* game, PositionComponent* target, long long amount) {
   try {
     if (auto* f = dynamic_cast<FighterComponent*>(target))
-      showFighterText(game, f, BattleTextLanguage::damage(amount, {}, false, {}, 0.11));
+      if (auto* host = fx::fxHostOf(game))
+        host->showCharacterText(f, BattleTextLanguage::damage(amount, {}, false, {}, 0.11));
     if (auto* body = dynamic_cast<fx::FxFighter*>(target)) body->takeDamageVisual();
   } catch (const std::exception&) {
   }
@@ -206,7 +209,7 @@ fx::FxScript propStrikePreview(CharacterFxContext ctx, std::string abilityId) {
 // The cut-in chain of one species with fixed demonstration numbers. The other fighter's health
 // comes back as it was before the chain (also when the chain fails).
 QCoro::Task<> cutInFullChain(CharacterFxContext ctx, Species species) {
-  auto* game = battleOf(ctx);
+  auto* game = hostOf(ctx);
   auto* host = dynamic_cast<FighterComponent*>(ctx.host);
   auto* other = dynamic_cast<FighterComponent*>(ctx.other);
   if (!game || !host || !other || !host->fighter || !other->fighter) co_return;
@@ -216,10 +219,10 @@ QCoro::Task<> cutInFullChain(CharacterFxContext ctx, Species species) {
     co_return;
   Component::Ref<FighterComponent> hostRef(host), otherRef(other);
   const std::shared_ptr<Fighter> otherFighter = other->fighter;
-  const bool otherIsP1 = game->p1View() == other;
+  const bool otherIsP1 = game->p1() == other;
   const long long healthBefore = otherFighter->currentHealth;
   const QString otherSpecies = other->speciesName();
-  Component::Ref<Component> gameRef(game);
+  Component::Ref<Component> gameRef(fx::sceneComponent(*game));
   // Runs when the chain ends, fails or is dropped with the scene.
   struct Restore {
     Component::Ref<Component> game;
@@ -228,11 +231,11 @@ QCoro::Task<> cutInFullChain(CharacterFxContext ctx, Species species) {
     long long health;
     ~Restore() {
       fighter->currentHealth = health;
-      if (auto* g = dynamic_cast<BattleGame*>(game.get()))
-        (isP1 ? g->p1HpNotifier : g->p2HpNotifier).setValue(health);
+      if (auto* g = fx::fxHostOf(dynamic_cast<Game*>(game.get())))
+        g->showFighterHealth(isP1, health);
     }
   } restore{gameRef, otherFighter, otherIsP1, healthBefore};
-  PreloadSfx preloadSfx = [audio = game->battleAudio()](QStringList names) {
+  PreloadSfx preloadSfx = [audio = dynamic_cast<BattleAudio*>(game->audio())](QStringList names) {
     return audio ? audio->preloadSfxFailures(std::move(names)) : noSfxFailures();
   };
   QStringList warmed;
@@ -293,16 +296,16 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back(pose("burn_on", [](fx::FxFighter& f, auto&) { f.updateStatusEffects({"burn"}); }));
   // Every status visual of the host ends, not only the burn.
   r.push_back(pose("burn_off", [](fx::FxFighter& f, auto&) { f.updateStatusEffects({}); }));
-  r.push_back(onBattle("hit_impact", [](BattleGame& g, const CharacterFxContext& ctx) {
+  r.push_back(onHost("hit_impact", [](fx::FxHost& g, const CharacterFxContext& ctx) {
     spawnDamageImpact(g, feetOf(ctx), false, heightOf(ctx), QStringLiteral("physical"), 40);
   }));
-  r.push_back(onBattle("hit_impact_flipped", [](BattleGame& g, const CharacterFxContext& ctx) {
+  r.push_back(onHost("hit_impact_flipped", [](fx::FxHost& g, const CharacterFxContext& ctx) {
     spawnDamageImpact(g, feetOf(ctx), true, heightOf(ctx), QStringLiteral("physical"), 120);
   }));
-  r.push_back(onBattle("block_impact", [](BattleGame& g, const CharacterFxContext& ctx) {
+  r.push_back(onHost("block_impact", [](fx::FxHost& g, const CharacterFxContext& ctx) {
     spawnBlockImpact(g, feetOf(ctx), heightOf(ctx), false, QStringLiteral("physical"));
   }));
-  r.push_back(onBattle("landing_dust", [](BattleGame& g, const CharacterFxContext& ctx) {
+  r.push_back(onHost("landing_dust", [](fx::FxHost& g, const CharacterFxContext& ctx) {
     auto* body = bodyOf(ctx);
     spawnLandingDust(g, feetOf(ctx), priorityOf(ctx), widthOf(ctx), body ? body->footOffsetX() : 0,
                      body ? body->footprintFraction() : 0.17);
@@ -327,7 +330,7 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   }
   for (const char* id :
        {"combo_cataclysm", "combo_ascension", "combo_overdrive", "combo_tempest"}) {
-    r.push_back(onBattle(id, [id](BattleGame& g, const CharacterFxContext& ctx) {
+    r.push_back(onHost(id, [id](fx::FxHost& g, const CharacterFxContext& ctx) {
       const ComboIntro* intro = findComboFxTemplate(QString::fromLatin1(id));
       if (!intro) return;
       ComboContext context{g,
@@ -401,8 +404,8 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back({"spike_burst", [](const CharacterFxContext& ctx) {
                  if (ctx.game) spawnSpikeBurst(*ctx.game, ctx.host);
                }});
-  r.push_back(onBattle("bleed_tick", [](BattleGame& g, const CharacterFxContext& ctx) {
-    spawnLeechTick(g, dynamic_cast<FighterComponent*>(ctx.host));
+  r.push_back(onHost("bleed_tick", [](fx::FxHost& g, const CharacterFxContext& ctx) {
+    spawnLeechTick(*fx::sceneComponent(g), dynamic_cast<FighterComponent*>(ctx.host));
   }));
   r.push_back({"debuff_aura", [](const CharacterFxContext& ctx) {
                  addToGame<DebuffAura>(ctx, ctx.host, priorityOf(ctx) + 1, 5.0);
@@ -417,7 +420,7 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
   r.push_back({"air_streaks", [](const CharacterFxContext& ctx) {
                  if (ctx.game) spawnAirStreaks(*ctx.game, ctx.host);
                }});
-  r.push_back(onBattle("wind_spiral", [](BattleGame& g, const CharacterFxContext& ctx) {
+  r.push_back(onHost("wind_spiral", [](fx::FxHost& g, const CharacterFxContext& ctx) {
     auto running = spawnWindSpiralWrap(g, ctx.host, 3);
     (void)running;
   }));
@@ -614,8 +617,8 @@ std::vector<CharacterFxEntry> initCharacterFxRegistry() {
                                              qcolors(fx::effectPalette("bleed")->ramp()),
                                              priorityOf(ctx) + 1, 5.0);
                }});
-  r.push_back(onBattle("ko_text", [](BattleGame& g, const CharacterFxContext&) {
-    spawnKoText(g, QPointF(g.viewWidth() / 2, g.viewHeight() / 2));
+  r.push_back(onHost("ko_text", [](fx::FxHost& g, const CharacterFxContext&) {
+    spawnKoText(g, QPointF(g.viewSize().width() / 2, g.viewSize().height() / 2));
   }));
   return r;
 }

@@ -1,9 +1,11 @@
 #include "fx/character/cinematic_random.h"
 
+#include "engine/seed_source.h"
+
 namespace grivvet::game {
 
 std::mt19937& cinematicRandom() {
-  static std::mt19937 generator{std::random_device{}()};
+  static std::mt19937 generator{freshVisualSeed()};
   return generator;
 }
 

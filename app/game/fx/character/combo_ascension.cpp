@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "battle_game.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
 #include "core/utils/logging.h"
@@ -14,6 +13,7 @@
 #include "fx/character/character_fx.h"
 #include "fx/character/combo_fx.h"
 #include "fx/character/combo_intro_support.h"
+#include "fx/fx_host.h"
 
 namespace grivvet::game {
 
@@ -31,8 +31,8 @@ void showIntroPoseGhost(const ComboContext& ctx, const std::function<void(const 
     const QImage image = ImageCache::shared().loadNow(path);
     if (image.isNull()) throw std::runtime_error(("missing image " + path).toStdString());
     auto* ghost =
-        ctx.scene.addNew<SpriteComponent>(Sprite(image), ctx.position + QPointF(0, 4),
-                                          QSizeF(ctx.width, ctx.width), Anchor::bottomCenter);
+        ctx.stage().addNew<SpriteComponent>(Sprite(image), ctx.position + QPointF(0, 4),
+                                            QSizeF(ctx.width, ctx.width), Anchor::bottomCenter);
     ghost->setPriority(ctx.priority + 1);
     ghost->paint().nearest = true;
     ghost->paint().opacity = 0;
@@ -154,7 +154,7 @@ QCoro::Task<> comboAscension(ComboContext ctx, std::function<void(const QString&
   if (fighter) {
     BurnBedOptions bed;
     bed.palette = *palette;
-    flames = ctx.scene.addNew<BurnFloorFlames>(fighter, w, bed);
+    flames = ctx.stage().addNew<BurnFloorFlames>(fighter, w, bed);
   }
   co_await wall.delay(3100ms);
   if (!alive()) co_return;

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "battle_game.h"
 #include "canvas/color_filter.h"
 #include "canvas/scaled_blit.h"
 #include "components/fighter_component.h"
@@ -19,12 +18,14 @@
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "engine/effect.h"
+#include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/paint_effects.h"
 #include "engine/particle_system_component.h"
 #include "engine/sprite_component.h"
 #include "fx/character/anime_streaks.h"
 #include "fx/character/cinematic_random.h"
+#include "fx/fx_host.h"
 #include "fx/impacts/fx_delay.h"
 #include "scene_visuals.h"
 
@@ -62,9 +63,9 @@ PositionComponent* bodyOrSelf(FighterComponent* fighter) {
   return fighter;
 }
 
-QSizeF viewOf(BattleGame& scene) {
-  const QSizeF v = scene.viewSize();
-  return v.isEmpty() ? scene.size() : v;
+QSizeF viewOf(fx::FxHost& host) {
+  const QSizeF v = host.viewSize();
+  return v.isEmpty() ? dynamic_cast<Game&>(*fx::sceneComponent(host)).size() : v;
 }
 
 void paintSquare(QPainter& painter, QColor color, double side, double alpha) {
@@ -272,8 +273,9 @@ void warmSkyPillar(const SkyPillarOptions& options) {
     for (bool back : {true, false}) spiralTileIn(spiralLayerColor(back, options.tint));
 }
 
-QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, double life,
+QCoro::Task<> spawnSkyPillar(fx::FxHost& host, QPointF point, int priority, double life,
                              double width, SkyPillarOptions options) {
+  Component& scene = *fx::sceneComponent(host);
   const double w = width, x = point.x(), y = point.y();
   try {
     const SkyPillarTints tints = skyPillarTints(options);
@@ -344,7 +346,8 @@ QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, dou
   co_return;
 }
 
-QCoro::Task<> spawnWindSpiralWrap(BattleGame& scene, PositionComponent* fighter, double seconds) {
+QCoro::Task<> spawnWindSpiralWrap(fx::FxHost& host, PositionComponent* fighter, double seconds) {
+  Component& scene = *fx::sceneComponent(host);
   try {
     if (!fighter) throw std::runtime_error("no fighter");
     const QSizeF size(1.25 * fighter->width(), 1.15 * fighter->height());
@@ -364,14 +367,15 @@ QCoro::Task<> spawnWindSpiralWrap(BattleGame& scene, PositionComponent* fighter,
 
 // --- Moves and poses ------------------------------------------------------------------------
 
-QCoro::Task<> hoverAndSlam(BattleGame& scene, FighterComponent* fighter, double height,
+QCoro::Task<> hoverAndSlam(fx::FxHost& host, FighterComponent* fighter, double height,
                            double hoverSeconds, WallTimers* wallTimers) {
-  Component::Ref<BattleGame> sceneRef = &scene;
+  Component& scene = *fx::sceneComponent(host);
+  Component::Ref<Component> sceneRef = &scene;
   Component::Ref<FighterComponent> fighterRef = fighter;
   PositionComponent* mover = bodyOrSelf(fighter);
   if (!mover) co_return;
   Component::Ref<PositionComponent> moverRef = mover;
-  WallTimers& wall = wallTimers ? *wallTimers : scene.wallTimers();
+  WallTimers& wall = wallTimers ? *wallTimers : host.wallTimers();
   if (fighter->bodySprite()) fighter->setPose(fx::FxPose::Jump);
   auto rise = MoveEffect::by(QPointF(0, -height), EffectTiming::curved(0.4, Curves::easeOutCubic));
   auto risen = rise->completed();
@@ -399,11 +403,12 @@ void flashFighter(FighterComponent* fighter, QColor color, double period) {
   }
 }
 
-QCoro::Task<> acceleratingFlash(BattleGame& scene, FighterComponent* fighter, QColor color,
+QCoro::Task<> acceleratingFlash(fx::FxHost& host, FighterComponent* fighter, QColor color,
                                 std::function<void()> onPulse, WallTimers* wallTimers) {
-  Component::Ref<BattleGame> sceneRef = &scene;
+  Component& scene = *fx::sceneComponent(host);
+  Component::Ref<Component> sceneRef = &scene;
   Component::Ref<FighterComponent> fighterRef = fighter;
-  WallTimers& wall = wallTimers ? *wallTimers : scene.wallTimers();
+  WallTimers& wall = wallTimers ? *wallTimers : host.wallTimers();
   for (double period : {0.24, 0.2, 0.17, 0.14, 0.11, 0.08, 0.06}) {
     if (!sceneRef || !fighterRef) co_return;
     if (onPulse) onPulse();
@@ -416,9 +421,10 @@ double echoCopyOpacity(int j) {
   return std::clamp(0.55 - 0.15 * j, 0.1, 1.0);
 }
 
-QCoro::Task<> spawnEchoCopies(BattleGame& scene, FighterComponent* fighter, int countPerSide,
+QCoro::Task<> spawnEchoCopies(fx::FxHost& host, FighterComponent* fighter, int countPerSide,
                               int priority, double spread, double backSeconds, double outSeconds,
                               WallTimers* wallTimers) {
+  Component& scene = *fx::sceneComponent(host);
   auto* body = fighter ? fighter->bodySprite() : nullptr;
   const SpriteAnimation* idle = fighter ? fighter->idleAnimation() : nullptr;
   if (!body || !idle || body->size().isEmpty()) co_return;
@@ -435,14 +441,15 @@ QCoro::Task<> spawnEchoCopies(BattleGame& scene, FighterComponent* fighter, int 
           MoveEffect::by(-away, EffectTiming::curved(backSeconds, Curves::easeInBack)),
           std::make_unique<RemoveEffect>()));
     }
-  WallTimers& wall = wallTimers ? *wallTimers : scene.wallTimers();
+  WallTimers& wall = wallTimers ? *wallTimers : host.wallTimers();
   co_await wall.delay(wallMillis(outSeconds + backSeconds + 0.06));
 }
 
 // --- Screen pieces ----------------------------------------------------------------------------
 
-QCoro::Task<> spawnWhiteout(BattleGame& scene, int priority) {
-  auto* white = scene.addNew<RectangleComponent>(QPointF(0, 0), viewOf(scene), QColor(Qt::white));
+QCoro::Task<> spawnWhiteout(fx::FxHost& host, int priority) {
+  Component& scene = *fx::sceneComponent(host);
+  auto* white = scene.addNew<RectangleComponent>(QPointF(0, 0), viewOf(host), QColor(Qt::white));
   white->setPriority(priority);
   auto fade = fadeAway(0.85, 1.0, Curves::easeOut);
   auto gone = fade->completed();
@@ -450,24 +457,27 @@ QCoro::Task<> spawnWhiteout(BattleGame& scene, int priority) {
   co_await gone;
 }
 
-void spawnBackgroundFlash(BattleGame& scene, QColor color) {
-  auto* flash = scene.addNew<RectangleComponent>(QPointF(0, 0), viewOf(scene), color);
+void spawnBackgroundFlash(fx::FxHost& host, QColor color) {
+  Component& scene = *fx::sceneComponent(host);
+  auto* flash = scene.addNew<RectangleComponent>(QPointF(0, 0), viewOf(host), color);
   flash->setPriority(-90);
   flash->add(fadeAway(0.08, 0.45, Curves::easeOut));
 }
 
-void spawnSunStreakBurst(BattleGame& scene, QPointF centre, int priority, double life,
+void spawnSunStreakBurst(fx::FxHost& host, QPointF centre, int priority, double life,
                          std::vector<QColor> colors) {
-  const QSizeF view = viewOf(scene);
+  Component& scene = *fx::sceneComponent(host);
+  const QSizeF view = viewOf(host);
   const double m = std::max(view.width(), view.height());
   scene.addNew<AnimeStreakBurst>(centre, std::move(colors), 36, priority, life, 0.14 * m, 0.85 * m);
 }
 
 // --- Particles --------------------------------------------------------------------------------
 
-void spawnSceneParticles(BattleGame& scene, const std::vector<QColor>& colors, int count,
+void spawnSceneParticles(fx::FxHost& host, const std::vector<QColor>& colors, int count,
                          int priority, double v) {
-  const QSizeF view = viewOf(scene);
+  Component& scene = *fx::sceneComponent(host);
+  const QSizeF view = viewOf(host);
   auto group = ParticleGroup::generate(count, 1.8, [&](int) -> std::unique_ptr<Particle> {
     const QPointF start(view.width() * uniform(),
                         v >= 0 ? view.height() * (0.55 + 0.45 * uniform()) : -20 - 60 * uniform());
@@ -491,8 +501,9 @@ double echoSyncedReach(double s) {
   return 1 - std::pow(std::min(q, 1.0), 3);
 }
 
-void spawnEchoSyncedParticles(BattleGame& scene, QPointF centre, const std::vector<QColor>& colors,
+void spawnEchoSyncedParticles(fx::FxHost& host, QPointF centre, const std::vector<QColor>& colors,
                               int priority, double radius) {
+  Component& scene = *fx::sceneComponent(host);
   auto group = ParticleGroup::generate(80, 2.2, [&](int) -> std::unique_ptr<Particle> {
     const QPointF d = unitDirection();
     const double reach = radius * (0.35 + 0.65 * uniform());
@@ -511,8 +522,9 @@ void spawnEchoSyncedParticles(BattleGame& scene, QPointF centre, const std::vect
   system->setPriority(priority);
 }
 
-void spawnSphereBurstParticles(BattleGame& scene, QPointF centre, const std::vector<QColor>& colors,
+void spawnSphereBurstParticles(fx::FxHost& host, QPointF centre, const std::vector<QColor>& colors,
                                int priority, double radius) {
+  Component& scene = *fx::sceneComponent(host);
   auto group = ParticleGroup::generate(60, 2.6, [&](int) -> std::unique_ptr<Particle> {
     const QPointF d = unitDirection();
     const double life = 2.6 * (0.7 + 0.3 * uniform());
@@ -578,7 +590,8 @@ std::array<QPointF, 4> stageJoltOffsets(const std::array<QPointF, 4>& u) {
   return out;
 }
 
-void shakeStage(BattleGame& scene) {
+void shakeStage(fx::FxHost& host) {
+  Component& scene = *fx::sceneComponent(host);
   try {
     std::array<QPointF, 4> u;
     for (auto& p : u) p = QPointF(uniform(), uniform());
@@ -590,7 +603,7 @@ void shakeStage(BattleGame& scene) {
   }
 }
 
-QPointF stageJoltOffset(const BattleGame& scene) {
+QPointF stageJoltOffset(const Component& scene) {
   QPointF sum;
   for (const auto& ref : liveJolts())
     if (auto* jolt = ref.get(); jolt && jolt->parent() == &scene) sum += jolt->offset();

@@ -21,10 +21,12 @@
 namespace grivvet {
 class WallTimers;
 }
+namespace grivvet::fx {
+class FxHost;
+}
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 struct SkyPillarOptions {
@@ -38,48 +40,48 @@ struct SkyPillarOptions {
 // (in the shared filtered-image cache) and its spiral tiles.
 void warmSkyPillar(const SkyPillarOptions& options);
 // A sky pillar of light rising from the foot point; completes once its pieces are in the scene.
-QCoro::Task<> spawnSkyPillar(BattleGame& scene, QPointF point, int priority, double life,
+QCoro::Task<> spawnSkyPillar(fx::FxHost& host, QPointF point, int priority, double life,
                              double width, SkyPillarOptions options = {});
 // A wind spiral wrapped round a fighter (or any host) for seconds; the layers start fading at
 // max(seconds - 0.45, 0.1) s.
-QCoro::Task<> spawnWindSpiralWrap(BattleGame& scene, PositionComponent* fighter, double seconds);
+QCoro::Task<> spawnWindSpiralWrap(fx::FxHost& host, PositionComponent* fighter, double seconds);
 // The fighter rises by height, hovers (wall clock) and slams down; completes on landing.
-QCoro::Task<> hoverAndSlam(BattleGame& scene, FighterComponent* fighter, double height,
+QCoro::Task<> hoverAndSlam(fx::FxHost& host, FighterComponent* fighter, double height,
                            double hoverSeconds, WallTimers* wall = nullptr);
 // Squares over the whole viewport: rising from its lower part (v > 0) or falling from above it.
-void spawnSceneParticles(BattleGame& scene, const std::vector<QColor>& colors, int count,
+void spawnSceneParticles(fx::FxHost& host, const std::vector<QColor>& colors, int count,
                          int priority, double verticalSpeed);
 // 80 squares flying out and back in step with echo copies of out 1.15 s and back 1.05 s.
-void spawnEchoSyncedParticles(BattleGame& scene, QPointF centre, const std::vector<QColor>& colors,
+void spawnEchoSyncedParticles(fx::FxHost& host, QPointF centre, const std::vector<QColor>& colors,
                               int priority, double radius);
 // 60 squares thrown out of the centre and pulled back through it.
-void spawnSphereBurstParticles(BattleGame& scene, QPointF centre, const std::vector<QColor>& colors,
+void spawnSphereBurstParticles(fx::FxHost& host, QPointF centre, const std::vector<QColor>& colors,
                                int priority, double radius);
 // A white screen at the priority fading after 0.85 s; completes once it is gone.
-QCoro::Task<> spawnWhiteout(BattleGame& scene, int priority);
+QCoro::Task<> spawnWhiteout(fx::FxHost& host, int priority);
 // The background in a colour for a moment.
-void spawnBackgroundFlash(BattleGame& scene, QColor color);
+void spawnBackgroundFlash(fx::FxHost& host, QColor color);
 // Tints the body toward the colour and back, one period each way.
 void flashFighter(FighterComponent* fighter, QColor color, double period = 0.13);
 // Seven flashes quickening from 0.24 s to 0.06 s periods, 2.2 s in all (wall clock).
-QCoro::Task<> acceleratingFlash(BattleGame& scene, FighterComponent* fighter, QColor color,
+QCoro::Task<> acceleratingFlash(fx::FxHost& host, FighterComponent* fighter, QColor color,
                                 std::function<void()> onPulse = {}, WallTimers* wall = nullptr);
 // Copies of the idle body flying out to each side and back; completes after their flight.
-QCoro::Task<> spawnEchoCopies(BattleGame& scene, FighterComponent* fighter, int countPerSide,
+QCoro::Task<> spawnEchoCopies(fx::FxHost& host, FighterComponent* fighter, int countPerSide,
                               int priority, double spread, double backSeconds = 0.5,
                               double outSeconds = 0.45, WallTimers* wall = nullptr);
 // An anime streak burst over most of the viewport.
-void spawnSunStreakBurst(BattleGame& scene, QPointF centre, int priority, double life,
+void spawnSunStreakBurst(fx::FxHost& host, QPointF centre, int priority, double life,
                          std::vector<QColor> colors = {Qt::white, QColor::fromRgba(0xFFFFE082u),
                                                        QColor::fromRgba(0xFFFFD54Fu)});
 
 // A short jolt of the camera's viewfinder: to four random offsets shrinking from 6 to 2.4 units
 // and back to rest, 0.044 s each, 0.22 s in all.
-void shakeStage(BattleGame& scene);
+void shakeStage(fx::FxHost& host);
 // The jolt's offsets o1..o4 from four pairs of uniform numbers in [0, 1).
 std::array<QPointF, 4> stageJoltOffsets(const std::array<QPointF, 4>& uniforms);
 // Where the running jolts move the scene's viewfinder; (0, 0) without one.
-QPointF stageJoltOffset(const BattleGame& scene);
+QPointF stageJoltOffset(const Component& scene);
 
 // The opacity of echo copy j (0 nearest the fighter).
 double echoCopyOpacity(int j);

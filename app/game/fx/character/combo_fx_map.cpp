@@ -3,7 +3,6 @@
 #include <chrono>
 #include <random>
 
-#include "battle_game.h"
 #include "components/fighter_component.h"
 #include "core/wall_timers.h"
 #include "fx/character/character_fx.h"
@@ -12,6 +11,7 @@
 #include "fx/character/combo_fx.h"
 #include "fx/character/combo_intro_support.h"
 #include "fx/earth/earth_fx.h"
+#include "fx/fx_host.h"
 
 namespace grivvet::game {
 
@@ -21,8 +21,14 @@ WallTimers& ComboContext::wallTimers() const {
   return wall ? *wall : scene.wallTimers();
 }
 
+Component& ComboContext::stage() const {
+  return *fx::sceneComponent(scene);
+}
+
 ComboAlive::ComboAlive(const ComboContext& context)
-    : scene_(&context.scene), fighter_(context.fighter), hadFighter_(context.fighter != nullptr) {}
+    : scene_(&context.stage()),
+      fighter_(context.fighter),
+      hadFighter_(context.fighter != nullptr) {}
 
 bool ComboAlive::operator()() const {
   return scene_ && (!hadFighter_ || fighter_);
@@ -33,7 +39,7 @@ void comboFloorBurst(const ComboContext& context, const QString& element, double
   options.host = context.fighter;
   if (!context.fighter) options.feet = context.position;
   options.seconds = seconds;
-  spawnFloorBurst(context.scene, element, options);
+  spawnFloorBurst(context.stage(), element, options);
 }
 
 namespace {
@@ -87,7 +93,7 @@ QCoro::Task<> comboTempest(ComboContext ctx) {
   for (int i = 0; i < 4; ++i) {
     const double u = std::uniform_real_distribution<double>(0.0, 1.0)(cinematicRandom());
     const double x = ctx.scene.viewSize().width() * (0.15 + 0.7 * u);
-    auto strike = spawnElementalVfx(ctx.scene, QPointF(x, p.y()), QStringLiteral("aether"), 120);
+    auto strike = spawnElementalVfx(ctx.stage(), QPointF(x, p.y()), QStringLiteral("aether"), 120);
     (void)strike;
     co_await wall.delay(220ms);
     if (!alive()) co_return;
@@ -96,7 +102,7 @@ QCoro::Task<> comboTempest(ComboContext ctx) {
   co_await slam;
   if (!alive()) co_return;
   spawnLandingDust(ctx.scene, p, ctx.priority, 1.6 * w);
-  auto landing = spawnElementalVfx(ctx.scene, p, QStringLiteral("aether"), 1.1 * w);
+  auto landing = spawnElementalVfx(ctx.stage(), p, QStringLiteral("aether"), 1.1 * w);
   (void)landing;
 }
 
@@ -149,7 +155,7 @@ QCoro::Task<> comboCataclysm(ComboContext ctx) {
   if (ctx.fighter) ctx.fighter->playAttackAnimation(0, true);
   spawnDamageImpact(ctx.scene, p, DamageImpact{});
   spawnLandingDust(ctx.scene, p, ctx.priority, 1.6 * w);
-  auto blast = spawnElementalVfx(ctx.scene, p, QStringLiteral("explosion"), 1.1 * w);
+  auto blast = spawnElementalVfx(ctx.stage(), p, QStringLiteral("explosion"), 1.1 * w);
   (void)blast;
   comboFloorBurst(ctx, element, 2.0);
   auto pillar =

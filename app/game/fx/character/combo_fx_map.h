@@ -15,16 +15,19 @@
 #include "fx/ability/ability_palette.h"
 
 namespace grivvet {
+class Component;
 class WallTimers;
+}  // namespace grivvet
+namespace grivvet::fx {
+class FxHost;
 }
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 struct ComboContext {
-  BattleGame& scene;
+  fx::FxHost& scene;
   FighterComponent* fighter = nullptr;
   // The feet when the intro began; later moves of the fighter do not move it.
   QPointF position;
@@ -37,6 +40,8 @@ struct ComboContext {
   // A point in the fighter's chest.
   QPointF torso() const { return position - QPointF(0, 0.55 * width); }
   WallTimers& wallTimers() const;
+  // The scene as the component the intro adds its pieces to.
+  Component& stage() const;
 };
 
 using ComboIntro = std::function<QCoro::Task<>(ComboContext)>;

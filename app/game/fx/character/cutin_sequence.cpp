@@ -15,11 +15,12 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log) {
 #include <limits>
 #include <set>
 
-#include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
 #include "core/utils/logging.h"
+#include "engine/game.h"
+#include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_preloader.h"
@@ -27,6 +28,7 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log) {
 #include "fx/earth/earth_fx.h"
 #include "fx/fire/fire_vortex.h"
 #include "fx/fire/pyre_burst_burn_fx.h"
+#include "fx/fx_host.h"
 #include "fx/impacts/fireball_detonation.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/impacts/hit_reactions.h"
@@ -34,6 +36,7 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log) {
 #include "fx/particle_flight.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"
+#include "simulation/combined_battle_action.h"
 #include "simulation/fighter_archetype.h"
 
 namespace grivvet::fx {
@@ -151,7 +154,6 @@ const AbilityPalette& cutInPalette(const CombinedBattleAction& combination,
 
 namespace {
 
-using game::BattleGame;
 using game::FighterComponent;
 
 constexpr const char* kAftermath = "cutin_aftermath_timeline";
@@ -174,10 +176,10 @@ class DesignedAudioHold : public Component {
 
 // Opens the gate when the sequence ends, also when a step throws.
 struct DesignedAudioScope {
-  explicit DesignedAudioScope(BattleGame& game) {
-    if (auto* audio = game.battleAudio())
+  explicit DesignedAudioScope(FxHost& host) {
+    if (auto* audio = host.audio())
       if (auto held = audio->holdDesignedGate())
-        hold = game.add(std::make_unique<DesignedAudioHold>(std::move(held)));
+        hold = sceneComponent(host)->add(std::make_unique<DesignedAudioHold>(std::move(held)));
   }
   ~DesignedAudioScope() {
     if (auto* h = hold.get()) {
@@ -211,7 +213,9 @@ QString cardsText(const CutInCards* cards) {
 struct BeamStrike {
   Component::Ref<FighterComponent> attacker;
   Component::Ref<FighterComponent> target;
-  Component::Ref<BattleGame> game;
+  // The scene, and its host services while it is there.
+  Component::Ref<Component> game;
+  FxHost* host = nullptr;
   std::shared_ptr<const CombinedBattleAction> combination;
   std::shared_ptr<const CutInCards> cards;
   std::optional<AbilityPalette> palette;
@@ -224,11 +228,11 @@ struct BeamStrike {
 };
 
 // The ignite zone of a burn bonus against a target that is not burning yet.
-void lightIgniteZone(BattleGame& game, FighterComponent* target, const std::string& abilityId,
+void lightIgniteZone(FxHost& host, FighterComponent* target, const std::string& abilityId,
                      double beat) {
   Component::Ref<FighterComponent> targetRef(target);
-  Component::Ref<BattleGame> gameRef(&game);
-  game.addGameDelayed(std::max(0.0, beat - 0.6), [gameRef, targetRef, abilityId, beat] {
+  Component::Ref<Component> gameRef(sceneComponent(host));
+  host.addGameDelayed(std::max(0.0, beat - 0.6), [gameRef, targetRef, abilityId, beat] {
     auto* g = gameRef.get();
     auto* t = targetRef.get();
     if (!g || !t || !t->isMounted()) return;
@@ -237,7 +241,7 @@ void lightIgniteZone(BattleGame& game, FighterComponent* target, const std::stri
   });
 }
 
-void fireSparkSwarms(BattleGame& game, FighterComponent* target, int stacks) {
+void fireSparkSwarms(Component& game, FighterComponent* target, int stacks) {
   FireSparkSwarmShape shape;
   shape.pathRamp = 0.4;
   shape.count = 50;
@@ -263,7 +267,8 @@ void fireSparkSwarms(BattleGame& game, FighterComponent* target, int stacks) {
 QCoro::Task<> beamStrike(BeamStrike s) {
   auto beam = FxTimelineStore::of(kBeamStrike);
   if (!beam || !s.present()) co_return;
-  BattleGame& game = *s.game.get();
+  Component& game = *s.game.get();
+  FxHost& host = *s.host;
   const QStringList names =
       s.cards && s.combination ? game::cutInPartNames(*s.combination) : QStringList();
   const auto tracks = componentTracks(*beam);
@@ -284,7 +289,7 @@ QCoro::Task<> beamStrike(BeamStrike s) {
   if (!s.present()) co_return;
 
   FighterComponent* target = s.target.get();
-  const double direction = s.attacker.get() == game.p1() ? 1.0 : -1.0;
+  const double direction = s.attacker.get() == host.p1() ? 1.0 : -1.0;
   const auto popAt = [&](double fraction) {
     FighterComponent* t = s.target.get();
     return t->position().value() + QPointF(-8 * direction, -fraction * t->height());
@@ -320,8 +325,8 @@ QCoro::Task<> beamStrike(BeamStrike s) {
     if (s.hit && perBurn > 0) {
       target = s.target.get();
       if (s.burnsOnTarget == 0 && !target->burnFlames())
-        lightIgniteZone(game, target, component->id, beat);
-      game::pyreBurstFlareBurns(game, target, beat);
+        lightIgniteZone(host, target, component->id, beat);
+      game::pyreBurstFlareBurns(host, target, beat);
       stacks = std::max(1, s.burnsOnTarget);
     }
     co_await wait(beat);
@@ -336,23 +341,23 @@ QCoro::Task<> beamStrike(BeamStrike s) {
           game, natureBurst ? QStringLiteral("nature") : QString::fromStdString(element), burst);
     }
     const QColor color = QColor::fromRgba(colors[std::size_t(i)]);
-    game.textStackFor(target).push(names[i], color, {}, {}, false, 0, 1.0, 0.11);
+    host.textStackOf(target)->push(names[i], color, {}, {}, false, 0, 1.0, 0.11);
     long long part = parts[std::size_t(i)];
     if (stacks >= 1) {
       if (part < perBurn * stacks) perBurn = 0;
-      game::pyreBurstBlowBurns(game, target, perBurn, stacks);
+      game::pyreBurstBlowBurns(host, target, perBurn, stacks);
       game::detonateFireballAt(game, target, s.attacker.get()->width());
-      game.shakeCamera(3.0);
+      host.shakeCamera(3.0);
       fireSparkSwarms(game, target, stacks);
       part -= stacks * perBurn;
     }
     if (part > 0)
-      game.textStackFor(target).push(QStringLiteral("-%1").arg(part), color, {}, {}, false, 0, 1.0,
+      host.textStackOf(target)->push(QStringLiteral("-%1").arg(part), color, {}, {}, false, 0, 1.0,
                                      0.2);
   }
   co_await wait(0.7);
   if (!s.present()) co_return;
-  if (s.hit) game.showCharacterText(s.target.get(), game::BattleTextLanguage::total(s.damage));
+  if (s.hit) host.showCharacterText(s.target.get(), game::BattleTextLanguage::total(s.damage));
   co_await wait(0.5);
   if (!s.present()) co_return;
   co_await fxDelay(&game, beamSettleSeconds(beam->duration, elapsed));
@@ -362,7 +367,7 @@ QCoro::Task<> beamStrike(BeamStrike s) {
 
 QCoro::Task<bool> playCutInSequence(FighterComponent* attacker,
                                     std::shared_ptr<const CombinedBattleAction> combination,
-                                    PositionComponent* target, BattleGame& game, bool hit,
+                                    PositionComponent* target, FxHost& host, bool hit,
                                     std::function<void()> onResolve, QString species,
                                     long long damage, int burnsOnTarget) {
   const std::optional<std::string> id = cutInTimelineIdFor(species);
@@ -382,14 +387,15 @@ QCoro::Task<bool> playCutInSequence(FighterComponent* attacker,
                cards ? game::cutInCardText(cards->fused()) : QStringLiteral("json default"),
                palette ? QString::fromStdString(palette->name) : QStringLiteral("json literal")));
 
-  const DesignedAudioScope gate(game);
-  Component::Ref<BattleGame> gameRef(&game);
+  const DesignedAudioScope gate(host);
+  Component& game = *sceneComponent(host);
+  Component::Ref<Component> gameRef(&game);
   Component::Ref<FighterComponent> attackerRef(attacker);
   auto* targetFighter = dynamic_cast<FighterComponent*>(target);
   const auto present = [&] { return gameRef && attackerRef && attackerRef->isMounted(); };
 
   playOn(attacker, timeline, palette, cards);
-  if (!palette || palette->name == "fire") spawnFireVortex(game, attacker);
+  if (!palette || palette->name == "fire") spawnFireVortex(host, attacker);
   co_await fxDelay(&game, std::max(0.0, timeline->duration - 0.6));
   if (!present()) co_return true;
   if (auto aftermath = FxTimelineStore::of(kAftermath))
@@ -397,9 +403,17 @@ QCoro::Task<bool> playCutInSequence(FighterComponent* attacker,
   co_await fxDelay(&game, 0.25);
   if (!present() || !targetFighter) co_return true;
 
-  BeamStrike strike{attackerRef,      targetFighter, gameRef, std::move(combination),
-                    std::move(cards), palette,       hit,     std::move(onResolve),
-                    damage,           burnsOnTarget};
+  BeamStrike strike{attackerRef,
+                    targetFighter,
+                    gameRef,
+                    &host,
+                    std::move(combination),
+                    std::move(cards),
+                    palette,
+                    hit,
+                    std::move(onResolve),
+                    damage,
+                    burnsOnTarget};
   QCoro::Task<> running = beamStrike(std::move(strike));
   co_await running;
   co_return true;

@@ -40,11 +40,12 @@ class PositionComponent;
 }  // namespace grivvet
 
 namespace grivvet::game {
-class BattleGame;
 class FighterComponent;
 }  // namespace grivvet::game
 
 namespace grivvet::fx {
+
+class FxHost;
 
 // The first combined ability in the fighter's slots whose id is the entry's combo id.
 std::shared_ptr<const CombinedBattleAction> comboForLog(const Fighter& fighter,
@@ -85,7 +86,7 @@ const AbilityPalette& cutInPalette(const CombinedBattleAction& combination, cons
 // show their own card fields and the strike no component rows.
 QCoro::Task<bool> playCutInSequence(game::FighterComponent* attacker,
                                     std::shared_ptr<const CombinedBattleAction> combination,
-                                    PositionComponent* target, game::BattleGame& game, bool hit,
+                                    PositionComponent* target, FxHost& host, bool hit,
                                     std::function<void()> onResolve, QString species,
                                     long long damage, int burnsOnTarget = 0);
 

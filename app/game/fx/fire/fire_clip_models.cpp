@@ -16,7 +16,7 @@
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/fighter_reactions.h"
 #include "fx/particle_flight.h"
 #include "fx/timeline/fx_timeline.h"
 #include "fx/timeline/timeline_player.h"

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "battle_game.h"
 #include "components/fighter_component.h"
+#include "engine/visual_random.h"
 #include "fx/ability/entity_art.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_host.h"
@@ -489,7 +489,7 @@ void MagmaUrnThrow::render(QPainter& painter) {
 
 // --- Spawning -------------------------------------------------------------------------------
 
-MagmaUrnThrow* spawnMagmaUrn(BattleGame& scene, FighterComponent* caster,
+MagmaUrnThrow* spawnMagmaUrn(Component& scene, FighterComponent* caster,
                              std::function<void(const QString&)> cue,
                              std::vector<FighterComponent*> fighters, QPointF launchOffset,
                              std::function<void()> onSpawn, std::function<void(LavaPool&)> onPool,
@@ -507,7 +507,7 @@ MagmaUrnThrow* spawnMagmaUrn(BattleGame& scene, FighterComponent* caster,
   auto onThrow = [casterRef] {
     if (auto* c = casterRef.get(); c && c->isMounted()) c->playAttackAnimation();
   };
-  BattleGame* g = &scene;
+  Component* g = &scene;
   auto onBreak = [g, cue, onSpawn, onPool, alive, centre, pourHeight, poolSize, targetRef, others] {
     if (onSpawn) onSpawn();
     if (cue) cue(QStringLiteral("pour"));

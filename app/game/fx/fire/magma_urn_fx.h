@@ -31,7 +31,6 @@ namespace grivvet::game {
 // The urn of that ability name owns a status tick of that name ("Burn").
 bool magmaUrnOwnsTick(const std::string& entityAbilityName, const QString& tickName);
 
-class BattleGame;
 class FighterComponent;
 
 struct UrnShard {
@@ -150,7 +149,7 @@ QPointF magmaUrnPoolCentre(const FighterComponent* fighter);
 // Throws the urn from the caster's position + launchOffset at the target. Cues "form", "appear",
 // "throw", "break" and "pour"; at the pour onSpawn, then the new pool to onPool before it joins
 // the scene. The pool lasts while `alive` holds.
-MagmaUrnThrow* spawnMagmaUrn(BattleGame& scene, FighterComponent* caster,
+MagmaUrnThrow* spawnMagmaUrn(Component& scene, FighterComponent* caster,
                              std::function<void(const QString&)> cue,
                              std::vector<FighterComponent*> fighters, QPointF launchOffset,
                              std::function<void()> onSpawn, std::function<void(LavaPool&)> onPool,

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <set>
 
-#include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
+#include "engine/completion.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
@@ -23,7 +23,7 @@
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/fighter_reactions.h"
 #include "fx/particle_flight.h"
 #include "fx/timeline/fx_timeline_store.h"
 #include "fx/timeline/timeline_player.h"
@@ -72,7 +72,8 @@ void showCaption(Component& game, PositionComponent* fighter, const fx::AbilityP
   if (!f) return;
   const auto rows = BattleTextLanguage::legendaryCast(QStringLiteral("Phoenix Rite"), palette);
   if (rows.empty()) return;
-  showFighterText(game.findGame(), f, rows.front().copyWith(durationFactor, headroom));
+  if (auto* host = fx::fxHostOf(&game))
+    host->showCharacterText(f, rows.front().copyWith(durationFactor, headroom));
 }
 
 const fx::FireSparkSwarmShape kSwarm{0.4, 50,  1.6, 4.0,  6.0, std::numbers::pi,

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_stack.h"
+#include "engine/game.h"
 #include "engine/timer_component.h"
 #include "fx/character/character_fx.h"
+#include "fx/fx_host.h"
 #include "simulation/fighter.h"
 
 namespace grivvet::game {
@@ -21,18 +22,20 @@ bool inScene(const Component::Ref<FighterComponent>& f) {
 
 }  // namespace
 
-void pyreBurstBlowBurns(BattleGame& game, FighterComponent* target, long long damagePerStack,
+void pyreBurstBlowBurns(fx::FxHost& host, FighterComponent* target, long long damagePerStack,
                         int stacks, std::function<void(int)> onBlow) {
   if (stacks <= 0 || !target || target->isRemoving() || !target->findGame()) return;
   const Fighter* record = target->fighterRecord();
   const double maxHp = record ? double(record->totalStats().health) : 0;
   Component::Ref<FighterComponent> ref(target);
-  Component::Ref<BattleGame> scene(&game);
-  auto payout = [ref, scene, damagePerStack, maxHp, onBlow](int i) {
+  Component& game = *fx::sceneComponent(host);
+  Component::Ref<Component> scene(&game);
+  fx::FxHost* hostOfScene = &host;
+  auto payout = [ref, scene, hostOfScene, damagePerStack, maxHp, onBlow](int i) {
     if (!inScene(ref) || !scene) return;
     if (onBlow) onBlow(i);
     if (damagePerStack > 0)
-      scene->textStackFor(ref.get()).show(
+      hostOfScene->textStackOf(ref.get())->show(
           BattleTextLanguage::damage(damagePerStack, std::nullopt, false,
                                      maxHp > 0 ? std::optional<double>(maxHp) : std::nullopt));
   };
@@ -51,7 +54,7 @@ void pyreBurstBlowBurns(BattleGame& game, FighterComponent* target, long long da
     game.addNew<TimerComponent>(i * 0.09, [payout, i] { payout(i); });
 }
 
-void pyreBurstFlareBurns(BattleGame& game, FighterComponent* target, double delay,
+void pyreBurstFlareBurns(fx::FxHost& host, FighterComponent* target, double delay,
                          std::function<void()> onFlare) {
   if (!target) return;
   Component::Ref<FighterComponent> ref(target);
@@ -63,7 +66,7 @@ void pyreBurstFlareBurns(BattleGame& game, FighterComponent* target, double dela
   };
   const double wait = std::clamp(delay - 0.25, 0.0, std::max(delay, 0.0));
   if (wait > 0)
-    game.addNew<TimerComponent>(wait, flare);
+    fx::sceneComponent(host)->addNew<TimerComponent>(wait, flare);
   else
     flare();
 }

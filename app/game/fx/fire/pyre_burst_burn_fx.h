@@ -5,14 +5,17 @@
 
 #include <functional>
 
+namespace grivvet::fx {
+class FxHost;
+}
+
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
-void pyreBurstBlowBurns(BattleGame& game, FighterComponent* target, long long damagePerStack,
+void pyreBurstBlowBurns(fx::FxHost& game, FighterComponent* target, long long damagePerStack,
                         int stacks, std::function<void(int)> onBlow = {});
-void pyreBurstFlareBurns(BattleGame& game, FighterComponent* target, double delay,
+void pyreBurstFlareBurns(fx::FxHost& game, FighterComponent* target, double delay,
                          std::function<void()> onFlare = {});
 
 }  // namespace grivvet::game

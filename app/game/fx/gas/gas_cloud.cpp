@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "engine/seed_source.h"
 #include "fx/ability_palette.h"
 #include "fx/foot_anchor.h"
 #include "fx/fx_host.h"
@@ -150,7 +151,7 @@ std::vector<GasCloudComponent*> spawnGasCloud(Component& parent, QPointF at,
                                               std::shared_ptr<const PieceSet> pieceSet,
                                               int priority, double width,
                                               std::optional<GasFrontClip> clip) {
-  static std::mt19937 seeds{std::random_device{}()};
+  static std::mt19937 seeds{freshVisualSeed()};
   auto field = std::make_shared<GasCloudField>();
   field->seed = std::int64_t(seeds() & ((1u << 30) - 1));
   field->halfWidth = width;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
+#include "engine/completion.h"
 #include "engine/effect.h"
 #include "engine/image_cache.h"
 #include "engine/paint_effects.h"
@@ -15,6 +15,7 @@
 #include "fx/ability/ability_palette.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/earth/floor_burst_fx.h"
+#include "fx/fx_host.h"
 #include "fx/impacts/fx_delay.h"
 #include "fx/particle_flight.h"
 #include "fx/poison/poison_bubble_swarm.h"
@@ -191,7 +192,8 @@ void spawnDefenseDebuffFx(Component& scene, PositionComponent* fighter, QColor c
 
 void spawnStatRiseFx(Component& scene, PositionComponent* fighter) {
   if (auto* f = dynamic_cast<FighterComponent*>(fighter))
-    showFighterText(scene.findGame(), f, BattleTextLanguage::stat(StatKind::attack, 12));
+    if (auto* host = fx::fxHostOf(&scene))
+      host->showCharacterText(f, BattleTextLanguage::stat(StatKind::attack, 12));
 }
 
 Completion::Awaiter spawnAirStreaks(Component& scene, PositionComponent* fighter,

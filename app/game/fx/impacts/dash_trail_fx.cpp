@@ -11,6 +11,7 @@
 #include "engine/visual_random.h"
 #include "fx/ability_palette.h"
 #include "fx/character/theme_pieces.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_host.h"
@@ -32,10 +33,6 @@ VisualRandom& trailRng() {
   return random;
 }
 
-bool inScene(const PositionComponent* c) {
-  return c && c->isMounted() && !c->isRemoving();
-}
-
 // Moves a timeline's floor anchor with the fighter's feet for the dash, then leaves it where the
 // dash ended.
 class FollowFloorPoint : public Component, public TransientFx {
@@ -47,7 +44,7 @@ class FollowFloorPoint : public Component, public TransientFx {
     auto* player = player_.get();
     auto* f = fighter_.get();
     auto* anchor = player ? dynamic_cast<PositionComponent*>(player->parent()) : nullptr;
-    if (elapsed_ > seconds_ || !inScene(f) || !anchor || !player->isMounted()) {
+    if (elapsed_ > seconds_ || !fx::isPresent(f) || !anchor || !player->isMounted()) {
       removeFromParent();
       return;
     }
@@ -112,7 +109,7 @@ FxScript fireTrailSteps(Component& scene, Component::Ref<PositionComponent> figh
   for (int i = 0; i < 10; ++i) {
     co_await fxDelay(&scene, duringSeconds / 10);
     auto* f = fighter.get();
-    if (!inScene(f)) break;
+    if (!fx::isPresent(f)) break;
     const QPointF p = f->position().value();
     const double d = p.x() - previousX >= 0 ? 1 : -1;
     previousX = p.x();
@@ -146,7 +143,7 @@ FxScript sparkleSteps(Component& scene, Component::Ref<PositionComponent> fighte
   for (int i = 0; i < 8; ++i) {
     co_await fxDelay(&scene, seconds / 8);
     auto* f = fighter.get();
-    if (!inScene(f)) break;
+    if (!fx::isPresent(f)) break;
     const QPointF p = f->position().value();
     if (kit) {
       ThemeBurst values;
@@ -185,7 +182,7 @@ QPointF chestOf(PositionComponent* target) {
 Completion::Awaiter spawnFireTrail(Component& scene, PositionComponent* fighter,
                                    double duringSeconds, const QString& sfxAbilityId) {
   auto done = std::make_shared<Completion>();
-  if (!inScene(fighter)) {
+  if (!fx::isPresent(fighter)) {
     done->complete();
     return done->wait();
   }
@@ -214,7 +211,7 @@ void spawnFirepawHit(Component& scene, PositionComponent* caster, PositionCompon
                      PositionComponent* fistFireball) {
   if (!target) return;
   auto* host = fx::fxHostOf(&scene);
-  if (inScene(fistFireball)) {
+  if (fx::isPresent(fistFireball)) {
     const QPointF point = chestOf(target);
     // A fist fireball started this frame may not be mounted yet.
     for (const auto* list : {&scene.children(), &scene.pendingChildren()})

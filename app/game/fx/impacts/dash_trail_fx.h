@@ -19,7 +19,6 @@ class PositionComponent;
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 struct ThemePieces;
 

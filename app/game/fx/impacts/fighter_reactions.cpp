@@ -1,3 +1,5 @@
+#include "fx/impacts/fighter_reactions.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/buff_reactions.h"
 #include "fx/impacts/fx_delay.h"
-#include "fx/impacts/hit_fx.h"
 #include "fx/impacts/status_zones.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/timeline/timeline_player.h"

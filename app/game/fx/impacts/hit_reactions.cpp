@@ -18,7 +18,6 @@
 #include "fx/fx_sheet_registry.h"
 #include "fx/glow_blink.h"
 #include "fx/impacts/fx_delay.h"
-#include "fx/impacts/hit_fx.h"
 
 namespace grivvet::game {
 

@@ -88,15 +88,6 @@ bool hitSpriteExists() {
   return fx::FxTimelineStore::of("hit_sprite_timeline") != nullptr;
 }
 
-namespace {
-double zoomCompOf(const Component* c) {
-  const fx::FxHost* host = fx::fxHostOf(c);
-  if (!host) return 1;
-  const double zoom = host->stageZoom();
-  return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
-}
-}  // namespace
-
 ImpactBurstComponent::ImpactBurstComponent(QPointF position, std::unique_ptr<ImpactBurst> burst,
                                            int priority, std::vector<std::uint32_t> tones)
     : PositionComponent(position, QSizeF(0, 0), Anchor::center),
@@ -184,7 +175,7 @@ void ImpactBurstComponent::prepareNextStep() {
 }
 
 double ImpactBurstComponent::zoomComp() const {
-  return zoomCompOf(this);
+  return fx::zoomCompensationOf(this);
 }
 
 const GasRaster& ImpactBurstComponent::rasterAt(double t, double comp) {
@@ -269,7 +260,7 @@ void PieceSwarmComponent::update(double dt) {
 
 void PieceSwarmComponent::render(QPainter& painter) {
   if (elapsed_ >= shape_.seconds || !set_ || tones_.empty()) return;
-  const double px = 4 * zoomCompOf(this);
+  const double px = 4 * fx::zoomCompensationOf(this);
   const double t = std::floor(15 * elapsed_) / 15;
   const int last = int(tones_.size()) - 1;
   painter.save();

@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
-#include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
+#include "engine/completion.h"
 #include "engine/paint_effects.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
@@ -32,13 +32,6 @@ namespace {
 VisualRandom& hitRandom() {
   static VisualRandom random;
   return random;
-}
-
-double spikeZoomComp(const Component* c) {
-  const fx::FxHost* host = fx::fxHostOf(c);
-  if (!host) return 1;
-  const double zoom = host->stageZoom();
-  return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
 }
 
 }  // namespace
@@ -91,7 +84,7 @@ void SpikeBurstComponent::render(QPainter& painter) {
   if (elapsed_ >= field_.seconds) return;
   const auto& colours = currentTones();
   if (colours.empty()) return;
-  const double comp = spikeZoomComp(this);
+  const double comp = fx::zoomCompensationOf(this);
   const GasRaster& grid = rasterAt(elapsed_, comp);
   const double px = 4 * comp;
   const QPointF at = position().value();
@@ -246,7 +239,7 @@ Completion::Awaiter spawnSpikeVolley(Component& scene, PositionComponent* from,
   return done->wait();
 }
 
-void spawnSpikeReflectShares(BattleGame& scene, Component::Ref<FighterComponent> defender,
+void spawnSpikeReflectShares(fx::FxHost& scene, Component::Ref<FighterComponent> defender,
                              Component::Ref<FighterComponent> attacker, long long reflected) {
   auto onHit = [&scene, attacker](int share, QPointF) {
     scene.playAbilitySlotSfx(QStringLiteral("fox_reflex"), QStringLiteral("cast"),
@@ -258,7 +251,8 @@ void spawnSpikeReflectShares(BattleGame& scene, Component::Ref<FighterComponent>
           c, BattleTextLanguage::damage(share, std::nullopt, false, std::nullopt, 0.11));
     c->takeDamageVisual();
   };
-  spawnSpikeVolley(scene, defender.get(), onHit, attacker.get(), int(std::max(0LL, reflected)));
+  spawnSpikeVolley(*fx::sceneComponent(scene), defender.get(), onHit, attacker.get(),
+                   int(std::max(0LL, reflected)));
 }
 
 }  // namespace grivvet::game

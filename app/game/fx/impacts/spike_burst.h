@@ -14,12 +14,12 @@
 #include "fx/impacts/spike_field.h"
 
 namespace grivvet::fx {
+class FxHost;
 class TimelinePlayer;
-}
+}  // namespace grivvet::fx
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 class SpikeBurstComponent : public PositionComponent, public TransientFx {
@@ -79,7 +79,7 @@ std::vector<int> volleyShares(int amount);
 
 // The scene's volley of a spiked reflexes reflect: each share with its damage row (none for 0),
 // blink and reflect cue on the attacker.
-void spawnSpikeReflectShares(BattleGame& scene, Component::Ref<FighterComponent> defender,
+void spawnSpikeReflectShares(fx::FxHost& scene, Component::Ref<FighterComponent> defender,
                              Component::Ref<FighterComponent> attacker, long long reflected);
 
 }  // namespace grivvet::game

@@ -7,7 +7,6 @@
 #include <memory>
 #include <numbers>
 
-#include "battle_game.h"
 #include "components/battle_text_language.h"
 #include "components/fighter_component.h"
 #include "core/curves.h"
@@ -67,7 +66,8 @@ bool fallenBeforeRebirth(PositionComponent* fighter) {
 void showTickRow(Component* zone, PositionComponent* fighter, int amount, const QString& element) {
   if (playsBattleLog(zone)) return;
   if (auto* f = dynamic_cast<FighterComponent*>(fighter))
-    showFighterText(zone->findGame(), f, BattleTextLanguage::dot(amount, element));
+    if (auto* host = fx::fxHostOf(zone))
+      host->showCharacterText(f, BattleTextLanguage::dot(amount, element));
 }
 
 void playTick(Component* zone, const QString& abilityId, const QString& fallback, double volume) {
@@ -78,8 +78,8 @@ void playTick(Component* zone, const QString& abilityId, const QString& fallback
 }  // namespace
 
 bool playsBattleLog(const Component* component) {
-  const auto* game = dynamic_cast<const BattleGame*>(component ? component->findGame() : nullptr);
-  return game && game->result().has_value();
+  const fx::FxHost* host = fx::fxHostOf(component);
+  return host && host->result().has_value();
 }
 
 StatusZone::StatusZone(PositionComponent* fighter, int priority, double seconds)

@@ -8,6 +8,7 @@
 #include "engine/game.h"
 #include "engine/timer_component.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/fighter_steps.h"
 #include "fx/floor_pin.h"
 #include "fx/foot_anchor.h"
 #include "fx/fx_host.h"
@@ -54,11 +55,6 @@ QString speciesOf(const PositionComponent* victim) {
   return f ? f->speciesName() : QString();
 }
 
-bool mounted(const Component::Ref<PositionComponent>& ref) {
-  auto* v = ref.get();
-  return v && v->isMounted() && !v->isRemoving();
-}
-
 // A piece fitted to the victim's body, left where the hit happened.
 fx::TimelinePlayer* spawnFitted(Component& game, PositionComponent* victim, const char* id,
                                 double anchorHeight, QPointF floor) {
@@ -82,7 +78,7 @@ void later(Component& game, PositionComponent* victim, double delay,
   Component::Ref<PositionComponent> ref(victim);
   Component::Ref<Component> scene(&game);
   game.add(std::make_unique<TimerComponent>(delay, [ref, scene, place] {
-    if (auto* g = scene.get(); g && mounted(ref)) place(*g, ref.get());
+    if (auto* g = scene.get(); g && fx::isPresent(ref.get())) place(*g, ref.get());
   }));
 }
 

@@ -22,7 +22,7 @@
 #include "fx/fire_spark_sprites.h"
 #include "fx/floor_pin.h"
 #include "fx/fx_sheet_registry.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/ability_hits.h"
 #include "fx/nature/nature_motes.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/nature/overgrowth_fx.h"

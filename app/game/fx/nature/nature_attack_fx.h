@@ -33,7 +33,6 @@ class PieceParticle;
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 class VineLashChargeBurst;

@@ -21,7 +21,6 @@
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 // The tier of the ability's rarity; core moves are common whatever their rarity.

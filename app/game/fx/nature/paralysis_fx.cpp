@@ -13,6 +13,7 @@
 #include "fx/character/cinema_letterbox.h"
 #include "fx/earth/floor_burst_fx.h"
 #include "fx/edge_glow.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/poison/poison_bubble_swarm.h"
@@ -26,10 +27,6 @@
 namespace grivvet::fx {
 
 namespace {
-
-bool inScene(const Component* c) {
-  return c && c->isMounted() && !c->isRemoving();
-}
 
 // A one-shot timer on a component: it ticks only while that component is in the scene.
 void at(Component* on, double seconds, std::function<void()> callback) {
@@ -46,12 +43,6 @@ const FxClip* clipOf(const FxTimeline& timeline, FxClipKind kind) {
 const BubbleSwarmShape& seizeShape() {
   static const BubbleSwarmShape s =
       BubbleSwarmShape{18, 0, 0, 0.22, 0.42, 0.7, 1.2, 0.05, 1.4, 0.02, 8, 18, 0.3, 0.3, 0.22};
-  return s;
-}
-
-const BubbleSwarmShape& lockShape() {
-  static const BubbleSwarmShape s =
-      BubbleSwarmShape{26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06};
   return s;
 }
 
@@ -94,7 +85,7 @@ Component* spawnParalysisGround(Component& scene, PositionComponent* fighter,
   auto claimed = std::make_shared<bool>(false);
   Component::Ref<PositionComponent> ref(fighter);
   auto timer = std::make_unique<TimerComponent>(seconds, [claimed, ref, onEnd] {
-    if (*claimed && inScene(ref.get()))
+    if (*claimed && isPresent(ref.get()))
       if (FxFighter* f = asFxFighter(ref.get())) f->releaseSporeCloud();
     *claimed = false;
     if (onEnd) onEnd();
@@ -129,7 +120,7 @@ void spawnParalysisLock(Component& scene, PositionComponent* victim, const Palet
     at(victim, b.t, [sceneRef, ref, b, w] {
       Component* s = sceneRef.get();
       PositionComponent* v = ref.get();
-      if (!s || !inScene(v)) return;
+      if (!s || !isPresent(v)) return;
       SpawnFxOptions o;
       o.host = v;
       o.width = w;
@@ -149,9 +140,9 @@ void spawnParalysisLock(Component& scene, PositionComponent* victim, const Palet
     at(victim, sw.t, [sceneRef, ref, sw, w] {
       Component* s = sceneRef.get();
       PositionComponent* v = ref.get();
-      if (!s || !inScene(v)) return;
+      if (!s || !isPresent(v)) return;
       spawnPoisonBubbleSwarm(*s, v->position().value() + QPointF(sw.dx * w, -sw.dy * w),
-                             v->priority() + (sw.front ? 2 : -1), lockShape(), w);
+                             v->priority() + (sw.front ? 2 : -1), poisonSplashBubbles(), w);
     });
   game::FloorBurstOptions burst;
   burst.feet = liftedFeet(victim);
@@ -213,7 +204,7 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
   at(victim, 0.55, [sceneRef, ref, say, t] {
     Component* s = sceneRef.get();
     PositionComponent* v = ref.get();
-    if (!s || !inScene(v)) return;
+    if (!s || !isPresent(v)) return;
     say("creep");
     game::FloorBurstOptions burst;
     burst.host = v;
@@ -225,7 +216,7 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
   at(victim, t.lift, [sceneRef, ref, say, t, paletteRef] {
     Component* s = sceneRef.get();
     PositionComponent* v = ref.get();
-    if (!s || !inScene(v)) return;
+    if (!s || !isPresent(v)) return;
     setHeldAloft(v, true);
     say("seize");
     spawnPoisonStingSmoke(*s, v, liftedFeet(v));
@@ -240,7 +231,7 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
       at(v, r.delay, [sceneRef, ref, r, w] {
         Component* s2 = sceneRef.get();
         PositionComponent* v2 = ref.get();
-        if (!s2 || !inScene(v2)) return;
+        if (!s2 || !isPresent(v2)) return;
         spawnPoisonBubbleSwarm(*s2, v2->position().value() - QPointF(0, r.dy * w),
                                v2->priority() + 2, seizeShape(), w, v2->priority() - 1);
       });
@@ -256,7 +247,7 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
     done->complete();
     Component* s = sceneRef.get();
     PositionComponent* v = ref.get();
-    if (!s || !inScene(v)) return;
+    if (!s || !isPresent(v)) return;
     say("land");
     setHeldAloft(v, false);
     game::FloorBurstOptions burst;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/image_cache.h"
+#include "engine/seed_source.h"
 #include "fx/fire_spark_sprites.h"
 
 namespace grivvet::fx {
@@ -23,6 +24,12 @@ QImage poisonBubbleSheet(const Component& scene) {
   static const QString key = QStringLiteral("fx/poison_bubbles_sheet.png");
   ImageCache& cache = ImageCache::shared();
   return cache.contains(key) ? cache.get(key) : QImage();
+}
+
+const BubbleSwarmShape& poisonSplashBubbles() {
+  static const BubbleSwarmShape s =
+      BubbleSwarmShape{26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06};
+  return s;
 }
 
 namespace poison_bubble_swarm {
@@ -115,7 +122,7 @@ std::vector<BubbleSwarmComponent*> spawnPoisonBubbleSwarm(Component& parent, QPo
                                                           const BubbleSwarmShape& shape,
                                                           double width,
                                                           std::optional<int> backPriority) {
-  static std::mt19937 fresh{std::random_device{}()};
+  static std::mt19937 fresh{freshVisualSeed()};
   std::mt19937 master(fresh() & ((1u << 30) - 1));
   std::vector<BubbleSwarmComponent*> out;
   auto addSwarm = [&](int n, int p) {

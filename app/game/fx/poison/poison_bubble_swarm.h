@@ -36,6 +36,10 @@ struct BubbleSwarmShape {
   double spread = 0;
 };
 
+// The 26-bubble splash of a glob: a venom glob's landing, the poison splash and coat, and the
+// paralysis lock.
+const BubbleSwarmShape& poisonSplashBubbles();
+
 namespace poison_bubble_swarm {
 
 struct Bubble {

@@ -9,10 +9,12 @@
 #include "engine/game.h"
 #include "engine/paint_effects.h"
 #include "engine/position_component.h"
+#include "engine/seed_source.h"
 #include "engine/timer_component.h"
 #include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
 #include "fx/character_fx_registry.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
@@ -30,16 +32,12 @@ namespace grivvet::fx {
 namespace {
 
 std::mt19937& poisonRandom() {
-  static std::mt19937 rng{std::random_device{}()};
+  static std::mt19937 rng{freshVisualSeed()};
   return rng;
 }
 
 Component* sceneOf(FxHost& host) {
   return dynamic_cast<Component*>(&host);
-}
-
-bool mounted(const Component* c) {
-  return c && c->isMounted() && !c->isRemoving();
 }
 
 // Alive from the start (loading or waiting to mount) until it leaves the scene.
@@ -74,7 +72,7 @@ class ZoneBedWatch : public Component {
     if (clock_ < 0.1) return;
     clock_ = 0;
     if (alive_ && alive_() && live_()) return;
-    if (TimelinePlayer* p = bed_.get(); mounted(p)) p->endWithExit();
+    if (TimelinePlayer* p = bed_.get(); isPresent(p)) p->endWithExit();
     removeFromParent();
   }
 
@@ -89,12 +87,6 @@ class ZoneBedWatch : public Component {
 const BubbleSwarmShape& poisonVortexBubbles() {
   static const BubbleSwarmShape s =
       BubbleSwarmShape{34, 0, 0, 0.28, 0.55, 0.8, 1.3, 0.06, 1.4, 0.02, 8, 20, 0.35, 0.55, 0.4};
-  return s;
-}
-
-const BubbleSwarmShape& poisonSplashBubbles() {
-  static const BubbleSwarmShape s =
-      BubbleSwarmShape{26, 0.5, 1.5, 0.1, 0.22, 0.8, 1.5, 0.03, 1.2, 0.03, 8, 20, 0.25, 0.05, 0.06};
   return s;
 }
 
@@ -151,7 +143,7 @@ void spawnPoisonHit(FxHost& host, PositionComponent* caster, PositionComponent* 
   if (!scene || !target) return;
   const QPointF point = target->absolutePosition() - QPointF(0, 0.45 * target->height());
   const double width = caster ? caster->width() : target->width();
-  if (mounted(fistGlob)) {
+  if (isPresent(fistGlob)) {
     int splashed = 0;
     std::vector<VenomGlob*> globs;
     for (const auto* list : {&scene->children(), &scene->pendingChildren()})
@@ -297,7 +289,7 @@ class FollowFeet : public Component {
     elapsed_ += dt;
     TimelinePlayer* p = player_.get();
     PositionComponent* f = fighter_.get();
-    if (elapsed_ <= seconds_ && mounted(f) && p && !p->isRemoving())
+    if (elapsed_ <= seconds_ && isPresent(f) && p && !p->isRemoving())
       if (auto* anchor = dynamic_cast<PositionComponent*>(p->parent())) {
         anchor->setPosition(f->absolutePosition());
         return;
@@ -332,7 +324,7 @@ class PoisonDashTrail : public Component {
     while (sample_ < 24 && clock_ >= step) {
       clock_ -= step;
       PositionComponent* f = fighter_.get();
-      if (!mounted(f)) {
+      if (!isPresent(f)) {
         removeFromParent();
         return;
       }
@@ -340,7 +332,7 @@ class PoisonDashTrail : public Component {
     }
     if (sample_ < 24) return;
     PositionComponent* f = fighter_.get();
-    if (hadBed_ && mounted(f) && parent()) {
+    if (hadBed_ && isPresent(f) && parent()) {
       const QPointF at = f->absolutePosition();
       PoisonPoolField::JoinOptions o;
       o.member = bed_.get();
@@ -478,7 +470,7 @@ void PoisonLob::update(double dt) {
     thrown_ = true;
     if (VenomGlob* g = glob_.get()) g->release();
     phase("throw");
-    if (PositionComponent* c = caster_.get(); mounted(c))
+    if (PositionComponent* c = caster_.get(); isPresent(c))
       if (FxFighter* f = asFxFighter(c)) f->playAttackAnimation();
   }
   const double p = std::clamp((elapsed_ - throwAt) / flightSeconds, 0.0, 1.0);
@@ -505,7 +497,7 @@ void PoisonLob::land() {
   if (callbacks_.onLand) callbacks_.onLand();
   if (callbacks_.onPhase) callbacks_.onPhase(QStringLiteral("pour"));
   PositionComponent* target = target_.get();
-  if (mounted(target)) {
+  if (isPresent(target)) {
     PoisonExplosionOptions o;
     o.host = target;
     spawnPoisonExplosion(*game, o);
@@ -571,7 +563,7 @@ int SporeCloudZone::tickAmount(int k) const {
 void SporeCloudZone::update(double dt) {
   elapsed_ += dt;
   PositionComponent* fighter = fighter_.get();
-  if (elapsed_ >= seconds_ || !mounted(fighter)) {
+  if (elapsed_ >= seconds_ || !isPresent(fighter)) {
     releaseClaim();
     removeFromParent();
     return;

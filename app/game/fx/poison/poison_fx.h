@@ -34,9 +34,8 @@ class PoisonPool;
 class TimelinePlayer;
 class VenomGlob;
 
-// The bubble shapes of the vortex, the glob splash and the dash trail.
+// The bubble shapes of the vortex and the dash trail (the glob splash is poisonSplashBubbles).
 const BubbleSwarmShape& poisonVortexBubbles();
-const BubbleSwarmShape& poisonSplashBubbles();
 const BubbleSwarmShape& poisonTrailBubbles();
 
 struct PoisonExplosionOptions {

@@ -1,11 +1,10 @@
 #include "fx/poison/poison_lob.h"
 
-#include "battle_game.h"
 #include "components/fighter_component.h"
 
 namespace grivvet::game {
 
-void spawnPoisonLob(BattleGame& scene, FighterComponent* caster,
+void spawnPoisonLob(Component& scene, FighterComponent* caster,
                     std::function<void(const QString&)> cue, QPointF launchOffset,
                     std::function<void()> onSpawn, std::function<void(PoisonPool&)> onPool,
                     FighterComponent* target, std::function<bool()> alive) {

@@ -12,7 +12,6 @@
 
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 using fx::PoisonPool;
@@ -20,7 +19,7 @@ using fx::PoisonPool;
 // Reports "form", "appear" (0.7 s), "throw" (1.15 s, the caster's attack pose), "break" (0.62 s of
 // flight later) and "pour"; at the pour onSpawn, then the pool to onPool. `launchOffset` is the
 // hand's offset from the caster's position.
-void spawnPoisonLob(BattleGame& scene, FighterComponent* caster,
+void spawnPoisonLob(Component& scene, FighterComponent* caster,
                     std::function<void(const QString&)> cue, QPointF launchOffset,
                     std::function<void()> onSpawn, std::function<void(PoisonPool&)> onPool,
                     FighterComponent* target, std::function<bool()> alive);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/seed_source.h"
 #include "fx/poison/cell_runs.h"
 #include "fx/poison/poison_pool_tones.h"
 #include "fx/poison/zeroed_cells.h"
@@ -255,7 +256,7 @@ class PoisonPool : public Component, public TransientFx {
   std::vector<poison_pool::Ring> rings_;
   std::vector<poison_pool::Riser> risers_;
   std::vector<poison_pool::PoisonFront*> fronts_;
-  std::mt19937 rng_{std::random_device{}()};
+  std::mt19937 rng_{freshVisualSeed()};
   double age_ = 0, resolveClock_ = 1, domeClock_ = 0, pulse_ = 0;
   std::optional<double> exitAt_;
   int resolves_ = 0;

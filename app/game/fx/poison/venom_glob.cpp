@@ -338,24 +338,8 @@ void VenomGlob::doSplash() {
     drops_.push_back(d);
   }
   if (Game* game = findGame()) {
-    BubbleSwarmShape shape;
-    shape.count = 26;
-    shape.burstMin = 0.5;
-    shape.burstMax = 1.5;
-    shape.riseMin = 0.1;
-    shape.riseMax = 0.22;
-    shape.lifeMin = 0.8;
-    shape.lifeMax = 1.5;
-    shape.wobble = 0.03;
-    shape.wobbleFreq = 1.2;
-    shape.drift = 0.03;
-    shape.sizeMin = 8;
-    shape.sizeMax = 20;
-    shape.growth = 0.25;
-    shape.delaySpread = 0.05;
-    shape.spread = 0.06;
-    spawnPoisonBubbleSwarm(*game, QPointF(ox_ + x_ * texel_, oy_ + y_ * texel_), priority(), shape,
-                           width_);
+    spawnPoisonBubbleSwarm(*game, QPointF(ox_ + x_ * texel_, oy_ + y_ * texel_), priority(),
+                           poisonSplashBubbles(), width_);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/seed_source.h"
 #include "fx/poison/cell_runs.h"
 #include "fx/poison/zeroed_cells.h"
 
@@ -105,7 +106,7 @@ class VenomGlob : public Component, public TransientFx {
   int w_, h_;
   ZeroedCells<float> f_;
   std::vector<int> rowLo_, rowHi_;
-  std::mt19937 rng_{std::random_device{}()};
+  std::mt19937 rng_{freshVisualSeed()};
   std::vector<venom_glob::Drop> drops_;
   std::vector<venom_glob::Gather> gathers_;
   double age_ = 0, growT_ = 0, dripClock_ = 0, gatherClock_ = 0, resolveClock_ = 0;

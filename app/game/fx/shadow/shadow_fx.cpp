@@ -16,6 +16,7 @@
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/ref_registry.h"
 #include "fx/character/character_fx.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
@@ -34,12 +35,6 @@ RefRegistry<Component, game::VineLeafField>& moteFields() {
 VisualRandom& shadowRng() {
   static VisualRandom rng;
   return rng;
-}
-double shadowFacing(const PositionComponent* f) {
-  return game::fighterFacesLeft(f) ? -1 : 1;
-}
-QPointF raised(const PositionComponent* f, double k) {
-  return f->position().value() - QPointF(0, k * f->height());
 }
 
 }  // namespace
@@ -127,7 +122,7 @@ void spawnShadowCharge(FxHost& scene, PositionComponent* fighter, const ShadowKi
   spawnShadowPiece(*game, "shadow_rise_timeline", fighter, mirrored, {{}, {}, kit.chargeRise});
   if (kit.chargeCloak) spawnShadowPiece(*game, "shadow_cloak_timeline", fighter, mirrored);
   spawnShadowDust(*game, fighter, kit.chargeDust);
-  spawnShadowMotes(*game, {raised(fighter, 0.3), shadowChargeMotes(kit), -shadowFacing(fighter),
+  spawnShadowMotes(*game, {raisedOn(fighter, 0.3), shadowChargeMotes(kit), -facingSign(fighter),
                            fighter->width(), 0.35});
 }
 
@@ -135,7 +130,7 @@ void spawnShadowHit(FxHost& scene, PositionComponent* attacker, PositionComponen
                     const ShadowKit& kit) {
   Component* game = sceneComponent(scene);
   if (!game || !attacker || !defender) return;
-  const double f = shadowFacing(attacker);
+  const double f = facingSign(attacker);
   const bool mirrored = f < 0;
   spawnShadowPiece(*game, "shadow_slash_timeline", defender, mirrored, {{}, {}, kit.slash});
   Component::Ref<PositionComponent> ref(defender);
@@ -149,11 +144,12 @@ void spawnShadowHit(FxHost& scene, PositionComponent* attacker, PositionComponen
     });
   if (kit.shatter)
     spawnShadowPiece(*game, "shadow_shatter_timeline", defender, mirrored, {{}, {}, 0.75});
-  spawnShadowMotes(*game, {raised(defender, 0.22), shadowHitMotes(kit), f, defender->width(), 1});
+  spawnShadowMotes(*game, {raisedOn(defender, 0.22), shadowHitMotes(kit), f, defender->width(), 1});
   if (kit.focusLines > 0)
     game->add(std::make_unique<game::AnimeFocusLines>(
-        QColor::fromRgba(0xFFF4E4FF), QColor::fromRgba(0xFF6A35D6), raised(defender, 0.5), defender,
-        kit.focusLines, std::max(1.5, 3 * (defender->width() > 0 ? defender->width() / 256 : 1.0)),
+        QColor::fromRgba(0xFFF4E4FF), QColor::fromRgba(0xFF6A35D6), raisedOn(defender, 0.5),
+        defender, kit.focusLines,
+        std::max(1.5, 3 * (defender->width() > 0 ? defender->width() / 256 : 1.0)),
         game::FocusLinesOptions{.accent = QColor::fromRgba(0xFFA66BFF), .accentShare = 0.4}));
   if (kit.backdropTint) spawnShadowBackdropTint(*game);
 }
@@ -161,9 +157,9 @@ void spawnShadowHit(FxHost& scene, PositionComponent* attacker, PositionComponen
 void spawnShadowScreech(FxHost& scene, PositionComponent* attacker, PositionComponent* defender) {
   Component* game = sceneComponent(scene);
   if (!game || !attacker || !defender) return;
-  const double f = shadowFacing(attacker);
+  const double f = facingSign(attacker);
   spawnShadowPiece(*game, "shadow_rings_timeline", attacker, f < 0, {{}, 2, 0.55});
-  spawnShadowMotes(*game, {raised(defender, 0.5), 20, f, defender->width(), 1});
+  spawnShadowMotes(*game, {raisedOn(defender, 0.5), 20, f, defender->width(), 1});
 }
 
 ShadowBackdropTint::ShadowBackdropTint(QRectF rect, double hold)
@@ -221,7 +217,7 @@ SpriteAnimationComponent* addTintedPose(Component& scene, PositionComponent* f,
                                         const SpriteAnimation& idle, QPointF at, QSizeF size,
                                         double opacity) {
   auto* c = scene.add(std::make_unique<SpriteAnimationComponent>(idle, at, size, Anchor(0.5, 1.0)));
-  c->setScale(QPointF(shadowFacing(f), 1));
+  c->setScale(QPointF(facingSign(f), 1));
   c->setPriority(f->priority() - 1);
   c->paint().colorFilter = ColorFilter::mode(QColor::fromRgba(0xFFA66BFF), BlendMode::SrcATop);
   c->paint().opacity = opacity;
@@ -235,17 +231,6 @@ std::unique_ptr<E> removingWhenDone(std::unique_ptr<E> effect, Component* target
     if (auto* c = ref.get()) c->removeFromParent();
   };
   return effect;
-}
-
-void after(FxHost& scene, double t, PositionComponent* fighter,
-           std::function<void(Component&, PositionComponent*)> step) {
-  Component::Ref<PositionComponent> ref(fighter);
-  Component::Ref<Component> gameRef(sceneComponent(scene));
-  scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
-    auto* f = ref.get();
-    if (!f || !f->isMounted() || !gameRef.get()) return;
-    step(*gameRef.get(), f);
-  });
 }
 
 }  // namespace
@@ -290,22 +275,23 @@ void spawnShadowDecoys(FxHost& scene, PositionComponent* fighter, int count, dou
   for (int i = 0; i < count; ++i) {
     const double dx = offsets[std::size_t(i)];
     const QPointF at = fighter->position().value() + QPointF(dx, 0);
-    after(scene, i * 0.07, fighter, [dx, at, hold, look](Component& g, PositionComponent* f) {
-      const SpriteAnimation* idle = idleOf(f);
-      if (!idle) return;
-      auto* decoy = addTintedPose(g, f, *idle, at, bodySizeOf(f), look.opacity);
-      decoy->add(removingWhenDone(
-          OpacityEffect::fadeOut(EffectTiming::linear(look.fade).delay(hold)), decoy));
-      spawnShadowPiece(g, "shadow_puff_timeline", f, game::fighterFacesLeft(f),
-                       {QPointF(dx / f->width(), 0), 1, 0.35});
-    });
+    afterIfMounted(
+        scene, i * 0.07, fighter, [dx, at, hold, look](Component& g, PositionComponent* f) {
+          const SpriteAnimation* idle = idleOf(f);
+          if (!idle) return;
+          auto* decoy = addTintedPose(g, f, *idle, at, bodySizeOf(f), look.opacity);
+          decoy->add(removingWhenDone(
+              OpacityEffect::fadeOut(EffectTiming::linear(look.fade).delay(hold)), decoy));
+          spawnShadowPiece(g, "shadow_puff_timeline", f, game::fighterFacesLeft(f),
+                           {QPointF(dx / f->width(), 0), 1, 0.35});
+        });
   }
 }
 
 void spawnShadowFocus(Component& scene, PositionComponent* fighter, double seconds) {
   if (!fighter) return;
   scene.add(std::make_unique<game::AnimeFocusLines>(
-      QColor::fromRgba(0xFFF4E4FF), QColor::fromRgba(0xFF6A35D6), raised(fighter, 0.5), fighter,
+      QColor::fromRgba(0xFFF4E4FF), QColor::fromRgba(0xFF6A35D6), raisedOn(fighter, 0.5), fighter,
       seconds, std::max(1.5, 3 * (fighter->width() > 0 ? fighter->width() / 256 : 1.0)),
       game::FocusLinesOptions{.accent = QColor::fromRgba(0xFFA66BFF), .accentShare = 0.4}));
 }
@@ -315,7 +301,7 @@ double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponen
   Component* game = sceneComponent(scene);
   if (!game || !caster) return 0;
   const bool mirrored = game::fighterFacesLeft(caster);
-  const double f = shadowFacing(caster);
+  const double f = facingSign(caster);
   auto sound = [&](const char* slot) {
     if (cue) cue(QString::fromLatin1(slot));
   };
@@ -325,7 +311,7 @@ double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponen
   };
   auto motes = [&](int count, double speed, PositionComponent* on = nullptr) {
     PositionComponent* at = on ? on : caster;
-    spawnShadowMotes(*game, {raised(at, 0.45), count, f, at->width(), speed});
+    spawnShadowMotes(*game, {raisedOn(at, 0.45), count, f, at->width(), speed});
   };
   if (abilityId == QLatin1String("chameleon_fade")) {
     sound("vanish");
@@ -333,7 +319,7 @@ double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponen
     game->add(std::make_unique<ShadowBodyFade>(caster, 0.12, 0.3));
     spawnShadowDust(*game, caster, 0.4);
     motes(16, 0.4);
-    after(scene, 1.1, caster, [](Component& g, PositionComponent* c) {
+    afterIfMounted(scene, 1.1, caster, [](Component& g, PositionComponent* c) {
       g.add(std::make_unique<ShadowBodyFade>(c, 0.25, 1));
     });
     return 0;
@@ -344,8 +330,8 @@ double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponen
     piece("shadow_rise_timeline", 0.9);
     piece("shadow_orb_timeline", 0.7, 2);
     motes(30, 0.4);
-    after(scene, 0.35, caster,
-          [](Component& g, PositionComponent* c) { spawnShadowFocus(g, c, 0.3); });
+    afterIfMounted(scene, 0.35, caster,
+                   [](Component& g, PositionComponent* c) { spawnShadowFocus(g, c, 0.3); });
     return 1.5;
   }
   if (abilityId == QLatin1String("illusion")) {
@@ -385,10 +371,10 @@ double spawnShadowSelf(FxHost& scene, const QString& abilityId, PositionComponen
     spawnShadowDust(*game, caster, 0.85);
     motes(100, 0.7);
     spawnShadowBackdropTint(*game, 1.4);
-    after(scene, 0.25, caster,
-          [](Component& g, PositionComponent* c) { spawnShadowFocus(g, c, 0.6); });
+    afterIfMounted(scene, 0.25, caster,
+                   [](Component& g, PositionComponent* c) { spawnShadowFocus(g, c, 0.6); });
     FxHost* host = &scene;
-    after(scene, 0.3, caster, [host, cue](Component& g, PositionComponent* c) {
+    afterIfMounted(scene, 0.3, caster, [host, cue](Component& g, PositionComponent* c) {
       if (cue) cue(QStringLiteral("echo"));
       spawnShadowDust(g, c, 0.6);
       spawnShadowDecoys(*host, c, 4, 1, 0.5);
@@ -409,7 +395,7 @@ class ShadowAfterimages : public Component {
       : fighter_(fighter),
         idle_(std::move(idle)),
         size_(bodySizeOf(fighter)),
-        facing_(shadowFacing(fighter)),
+        facing_(facingSign(fighter)),
         count_(count),
         every_(seconds / count) {}
   void update(double dt) override {
@@ -501,19 +487,19 @@ void spawnShadowDash(FxHost& scene, PositionComponent* fighter, const ShadowKit&
                      double seconds) {
   Component* game = sceneComponent(scene);
   if (!game || !fighter) return;
-  const double f = shadowFacing(fighter);
+  const double f = facingSign(fighter);
   if (kit.dashDecoy) spawnShadowDecoys(scene, fighter, 1, 0.45, 0, {0.4, 0.6});
   if (kit.dashVanish) shadowVanish(*game, fighter);
   if (kit.dashDust > 0) spawnShadowDust(*game, fighter, kit.dashDust);
   spawnShadowAfterimages(*game, fighter, kit.afterimages, seconds);
   for (double t = 0; t < seconds; t += 0.05)
-    after(scene, t, fighter, [f](Component& g, PositionComponent* c) {
-      spawnShadowMotes(g, {raised(c, 0.45), 2, -f, c->width(), 0.3});
+    afterIfMounted(scene, t, fighter, [f](Component& g, PositionComponent* c) {
+      spawnShadowMotes(g, {raisedOn(c, 0.45), 2, -f, c->width(), 0.3});
     });
   if (kit.dashVanish || kit.dashDust > 0) {
     const bool vanish = kit.dashVanish;
     const double dust = kit.dashDust;
-    after(scene, seconds, fighter, [vanish, dust](Component& g, PositionComponent* c) {
+    afterIfMounted(scene, seconds, fighter, [vanish, dust](Component& g, PositionComponent* c) {
       if (vanish) shadowReappear(g, c);
       if (dust > 0) spawnShadowDust(g, c, dust);
     });
@@ -543,7 +529,7 @@ void spawnShadowProjectileTrail(FxHost& scene, PositionComponent* projectile, do
                                 double width) {
   if (!sceneComponent(scene) || !projectile) return;
   for (double t = 0; t < 0.4; t += 0.04)
-    after(scene, t, projectile, [dir, width](Component& g, PositionComponent* p) {
+    afterIfMounted(scene, t, projectile, [dir, width](Component& g, PositionComponent* p) {
       spawnShadowMotes(g, {p->position().value(), 2, -dir, width, 0.3});
     });
 }

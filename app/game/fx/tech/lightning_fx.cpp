@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/game.h"
+#include "engine/seed_source.h"
 #include "engine/visual_random.h"
 #include "fx/impacts/procedural_impact.h"
 
@@ -176,10 +177,7 @@ LightningBolt* spawnLightningBolt(Component& scene, int flashPriority, QPointF s
                                   const PaletteRef& palette, int boltPriority, QPointF end) {
   QSizeF view;
   if (auto* g = dynamic_cast<Game*>(&scene)) view = g->camera().viewportSize();
-  const std::int64_t seed = std::chrono::duration_cast<std::chrono::microseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count() &
-                            0x7FFFFFFF;
+  const std::int64_t seed = freshVisualSeed() & 0x7FFFFFFF;
   Component::Ref<Component> ref(&scene);
   auto onStrike = [ref, view, flashPriority, strike = std::move(strike)] {
     if (auto* s = ref.get()) s->add(std::make_unique<LightningFlash>(view, flashPriority));

@@ -8,6 +8,7 @@
 #include "fx/aether/aether_wave_b_fx.h"
 #include "fx/aether/ref_registry.h"
 #include "fx/character/character_fx.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/nature/vine_lash_fx.h"
@@ -25,9 +26,6 @@ RefRegistry<Component, game::VineLeafField>& glyphFields() {
 VisualRandom& glyphRng() {
   static VisualRandom rng;
   return rng;
-}
-QPointF bodyPoint(const PositionComponent* f, double h) {
-  return f->position().value() - QPointF(0, h * f->height());
 }
 TimelinePlayer* bloomedOn(Component& scene, const std::string& id, PositionComponent* host,
                           std::optional<bool> mirrored, double width, double sizeScale = 1,
@@ -94,7 +92,7 @@ void spawnTechFocusLines(Component& scene, PositionComponent* host, double width
   if (!host) return;
   scene.add(std::make_unique<game::AnimeFocusLines>(
       QColor::fromRgba(0xFFFFF1B0), QColor::fromRgba(0xFF8A5A12),
-      focus.value_or(bodyPoint(host, 0.5)), host, seconds, techFocusLineScale(width),
+      focus.value_or(raisedOn(host, 0.5)), host, seconds, techFocusLineScale(width),
       game::FocusLinesOptions{.accent = QColor::fromRgba(0xFFFFD24A), .accentShare = 0.5}));
 }
 
@@ -120,7 +118,7 @@ void spawnTechMissileHit(FxHost& scene, PositionComponent* target, double fromX)
   if (!game || !target) return;
   const double dir = fromX <= target->x() ? 1 : -1;
   bloomedOn(*game, "tech_burst_timeline", target, dir < 0, target->width());
-  spawnTechGlyphs(*game, bodyPoint(target, 0.5), 30, dir, target->width());
+  spawnTechGlyphs(*game, raisedOn(target, 0.5), 30, dir, target->width());
   spawnTechFocusLines(*game, target, target->width(), 0.35);
   spawnAetherCinema(*game, target, "aether_cinema_rare_timeline");
   scene.shakeCamera(2);
@@ -136,7 +134,7 @@ void spawnTechMissileBitCast(FxHost& scene, PositionComponent* caster) {
   scene.addGameDelayed(0.12, [ref, gameRef, dir] {
     auto* c = ref.get();
     if (!c || !c->isMounted() || !gameRef.get()) return;
-    spawnTechGlyphs(*gameRef.get(), bodyPoint(c, 0.75), 12, dir, c->width(), 0.45);
+    spawnTechGlyphs(*gameRef.get(), raisedOn(c, 0.75), 12, dir, c->width(), 0.45);
   });
 }
 

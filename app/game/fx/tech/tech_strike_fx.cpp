@@ -6,6 +6,7 @@
 #include "engine/position_component.h"
 #include "fx/aether/aether_talon_fx.h"
 #include "fx/aether/aether_wave_b_fx.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/nature/vine_lash_fx.h"
@@ -15,12 +16,6 @@ namespace grivvet::fx {
 
 namespace {
 
-QPointF body(const PositionComponent* f, double h = 0.5) {
-  return f->position().value() - QPointF(0, h * f->height());
-}
-double techFacing(const PositionComponent* f) {
-  return game::fighterFacesLeft(f) ? -1 : 1;
-}
 void play(Component& game, const char* id, PositionComponent* fighter, std::optional<bool> mirrored,
           double sizeScale, std::optional<QPointF> offsetRel = std::nullopt) {
   SpawnFxOptions o;
@@ -31,17 +26,6 @@ void play(Component& game, const char* id, PositionComponent* fighter, std::opti
   o.sizeScale = sizeScale;
   o.offsetRel = offsetRel;
   spawnFxTimeline(&game, id, o);
-}
-// Runs the step after game time when the fighter is still there.
-void later(FxHost& scene, double t, PositionComponent* fighter,
-           std::function<void(Component&, PositionComponent*)> step) {
-  Component::Ref<PositionComponent> ref(fighter);
-  Component::Ref<Component> gameRef(sceneComponent(scene));
-  scene.addGameDelayed(t, [ref, gameRef, step = std::move(step)] {
-    auto* f = ref.get();
-    if (!f || !f->isMounted() || !gameRef.get()) return;
-    step(*gameRef.get(), f);
-  });
 }
 
 void beats(FxHost& scene, Component& game, PositionComponent* fighter, const TechKit& kit) {
@@ -81,11 +65,11 @@ const TechKit& techDetonationKit() {
 void spawnTechCharge(FxHost& scene, PositionComponent* caster, const TechKit& kit) {
   Component* game = sceneComponent(scene);
   if (!game || !caster || kit.chargeScale <= 0) return;
-  const double dir = techFacing(caster);
+  const double dir = facingSign(caster);
   play(*game, "tech_cast_timeline", caster, dir < 0, kit.chargeScale);
   const int glyphs = techChargeGlyphs(kit);
-  later(scene, 0.12, caster, [dir, glyphs](Component& g, PositionComponent* c) {
-    spawnTechGlyphs(g, body(c, 0.75), glyphs, dir, c->width(), 0.45);
+  afterIfMounted(scene, 0.12, caster, [dir, glyphs](Component& g, PositionComponent* c) {
+    spawnTechGlyphs(g, raisedOn(c, 0.75), glyphs, dir, c->width(), 0.45);
   });
 }
 
@@ -95,10 +79,10 @@ void spawnTechHit(FxHost& scene, PositionComponent* attacker, PositionComponent*
   if (!game || !attacker || !target) return;
   const double dir = target->x() >= attacker->x() ? 1 : -1;
   const double burst = kit.hitScale;
-  later(scene, 0, target, [dir, burst](Component& g, PositionComponent* t) {
+  afterIfMounted(scene, 0, target, [dir, burst](Component& g, PositionComponent* t) {
     if (burst > 0) play(g, "tech_burst_timeline", t, dir < 0, burst);
   });
-  spawnTechGlyphs(*game, body(target), kit.glyphCount, dir, target->width(), 1);
+  spawnTechGlyphs(*game, raisedOn(target, 0.5), kit.glyphCount, dir, target->width(), 1);
   beats(scene, *game, target, kit);
 }
 
@@ -108,8 +92,8 @@ void spawnTechSelf(FxHost& scene, PositionComponent* caster, const TechKit& kit)
   spawnTechCharge(scene, caster, kit);
   if (kit.platingScale > 0)
     play(*game, "tech_plating_timeline", caster, game::fighterFacesLeft(caster), kit.platingScale);
-  spawnTechGlyphs(*game, body(caster), techCastGlyphs(kit), techFacing(caster), caster->width(),
-                  0.7);
+  spawnTechGlyphs(*game, raisedOn(caster, 0.5), techCastGlyphs(kit), facingSign(caster),
+                  caster->width(), 0.7);
   beats(scene, *game, caster, kit);
 }
 
@@ -117,7 +101,7 @@ void spawnTechDeployCast(FxHost& scene, PositionComponent* caster, const TechKit
   Component* game = sceneComponent(scene);
   if (!game || !caster) return;
   spawnTechCharge(scene, caster, kit);
-  spawnTechGlyphs(*game, body(caster, 0.6), techCastGlyphs(kit), techFacing(caster),
+  spawnTechGlyphs(*game, raisedOn(caster, 0.6), techCastGlyphs(kit), facingSign(caster),
                   caster->width(), 0.8);
   beats(scene, *game, caster, kit);
 }
@@ -128,7 +112,7 @@ void spawnTechMinePlant(FxHost& scene, PositionComponent* caster, PositionCompon
   spawnTechCharge(scene, caster, kit);
   const double casterX = caster->x();
   const int glyphs = kit.glyphCount;
-  later(scene, 0.4, target, [casterX, glyphs](Component& g, PositionComponent* t) {
+  afterIfMounted(scene, 0.4, target, [casterX, glyphs](Component& g, PositionComponent* t) {
     spawnTechGlyphs(g, t->position().value(), glyphs, t->x() >= casterX ? 1 : -1, t->width(), 0.5);
   });
 }
@@ -137,10 +121,10 @@ void spawnTechDetonation(FxHost& scene, PositionComponent* victim, const TechKit
   Component* game = sceneComponent(scene);
   if (!game || !victim) return;
   const double burst = kit.hitScale;
-  later(scene, 0, victim, [burst](Component& g, PositionComponent* v) {
+  afterIfMounted(scene, 0, victim, [burst](Component& g, PositionComponent* v) {
     play(g, "tech_burst_timeline", v, false, burst, QPointF(0, 0.25));
   });
-  spawnTechGlyphs(*game, body(victim, 0.2), kit.glyphCount, 1, victim->width(), 1);
+  spawnTechGlyphs(*game, raisedOn(victim, 0.2), kit.glyphCount, 1, victim->width(), 1);
   beats(scene, *game, victim, kit);
 }
 
@@ -148,7 +132,7 @@ void spawnTechProjectileTrail(FxHost& scene, PositionComponent* projectile, doub
                               double width) {
   if (!sceneComponent(scene) || !projectile) return;
   for (double t = 0; t < 0.4; t += 0.035)
-    later(scene, t, projectile, [direction, width](Component& g, PositionComponent* p) {
+    afterIfMounted(scene, t, projectile, [direction, width](Component& g, PositionComponent* p) {
       spawnTechGlyphs(g, p->position().value(), 2, -direction, width, 0.25);
     });
 }

@@ -4,12 +4,15 @@
 #include <QString>
 #include "qt_keywords.h"
 
+namespace grivvet::fx {
+class FxHost;
+}
+
 namespace grivvet::game {
 
-class BattleGame;
 class FighterComponent;
 
 // The detonation a status tick of a mine starts on the fighter, with the mine's sound.
-void playMineDetonation(BattleGame& scene, FighterComponent* fighter, const QString& actionName);
+void playMineDetonation(fx::FxHost& scene, FighterComponent* fighter, const QString& actionName);
 
 }  // namespace grivvet::game

@@ -164,8 +164,6 @@ class TimelinePlayer : public PositionComponent, public TransientFx {
   // Beam placement shared by the standard beam and the beam models.
   int beamPriority(const FxClip& clip) const;
   void placeBeam(PixelBeamComponent& beam, const FxClip& clip, double localTime) const;
-  // 1 / stage zoom when the zoom is positive, else 1.
-  static double beamZoomComp(const FxHost* scene);
   // A beam or particle clip's colours: remapped by role in the clip palette, then taken out of
   // the blood band toward the palette's core colour (white without a palette), alpha kept.
   std::vector<std::uint32_t> colorsOf(const FxClip& clip) const;

@@ -185,12 +185,6 @@ int TimelinePlayer::beamPriority(const FxClip& clip) const {
   return (host() ? host()->priority() : 0) + clip.priorityRel.value_or(8);
 }
 
-double TimelinePlayer::beamZoomComp(const FxHost* scene) {
-  if (!scene) return 1;
-  const double zoom = scene->stageZoom();
-  return zoom > 0 && std::isfinite(zoom) ? 1 / zoom : 1;
-}
-
 void TimelinePlayer::placeBeam(PixelBeamComponent& beam, const FxClip& clip, double lt) const {
   PositionComponent* h = host();
   if (!h) return;
@@ -215,7 +209,7 @@ void TimelinePlayer::placeBeam(PixelBeamComponent& beam, const FxClip& clip, dou
   beam.opacity = clip.keyframes.opacityAt(lt);
   beam.sparkCount = clip.count;
   beam.hostWidth = hw;
-  beam.zoomComp = beamZoomComp(scene());
+  beam.zoomComp = zoomCompensation(scene());
 }
 
 std::vector<std::uint32_t> TimelinePlayer::colorsOf(const FxClip& clip) const {

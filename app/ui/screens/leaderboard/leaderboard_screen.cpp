@@ -127,12 +127,6 @@ bool rankedByPoints(const std::string& board, const protocol::LeaderboardEntry& 
   return (board == "Friends" && e.score > 0) || board == "Gladiator" || board == "Champion";
 }
 
-QColor dimmedBrown() {
-  const QColor hsl = QColor(0xFF5D4037).toHsl();
-  const double l = hsl.lightnessF();
-  return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(l + (1 - l) * 0.2));
-}
-
 WidgetPtr boardIcon(int cell, double size, std::optional<QColor> tint = std::nullopt,
                     BlendMode mode = BlendMode::SrcIn) {
   const auto sheets = AppAssetLoader::spriteSheets();
@@ -229,14 +223,6 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
   state::ProviderContainer& container() { return ref().container(); }
   std::optional<Fighter> activeFighter() {
     return container().read(gameProvider).state().activeFighter;
-  }
-  void click() {
-    startUnawaited([](std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
-      try {
-        GRIVVET_AWAIT(, audio->playSfx(QStringLiteral("ui_click.mp3")));
-      } catch (...) {
-      }
-    }(container().read(audioServiceProvider).shared_from_this()));
   }
 
   QCoro::Task<void> detectCountryCode() {
@@ -346,7 +332,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
           {.label = QString::fromLatin1(b.name).toUpper(),
            .onPressed =
                [self, name] {
-                 self->click();
+                 playBoardClick(self->container());
                  self->setState([self, name] { self->board_ = name; });
                  startUnawaited(self->loadData());
                },
@@ -518,7 +504,7 @@ class LeaderboardState final : public state::ConsumerState<Leaderboard> {
         {.padding = EdgeInsets::only(0, 0, 0, 8),
          .child = GestureDetector::make({.onTap =
                                              [self, entry] {
-                                               self->click();
+                                               playBoardClick(self->container());
                                                self->showFighterDetail(entry);
                                              },
                                          .behavior = HitTestBehavior::Opaque,

@@ -64,12 +64,6 @@ using namespace grivvet::ui;
 const QColor kHubGold(0xFFFFD700);
 const QColor kPaleBrown(0xFFDCC6B3);
 
-QColor hubDimmedBrown() {
-  const QColor hsl = QColor(0xFF5D4037).toHsl();
-  const double l = hsl.lightnessF();
-  return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(l + (1 - l) * 0.2));
-}
-
 WidgetPtr sheetIcon(const QString& sheet, int row, int column, double size, double place,
                     std::optional<QColor> tint = std::nullopt) {
   const auto sheets = AppAssetLoader::spriteSheets();
@@ -133,14 +127,6 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
   std::optional<Fighter> activeFighter() {
     return container().read(gameProvider).state().activeFighter;
   }
-  void click() {
-    startUnawaited([](std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
-      try {
-        GRIVVET_AWAIT(, audio->playSfx(QStringLiteral("ui_click.mp3")));
-      } catch (...) {
-      }
-    }(container().read(audioServiceProvider).shared_from_this()));
-  }
 
   QCoro::Task<void> loadAssets() {
     auto alive = keepAlive();
@@ -173,12 +159,12 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
     auto* self = this;
     for (int i = 0; i < 3; ++i) {
       const bool active = i == activeTab_;
-      const QColor dim = hubDimmedBrown();
+      const QColor dim = dimmedBrown();
       buttons.push_back(kit::GrivvButton::make(
           {.label = QString::fromLatin1(kTabs[i].label),
            .onPressed =
                [self, i] {
-                 self->click();
+                 playBoardClick(self->container());
                  self->setState([self, i] { self->activeTab_ = i; });
                  startUnawaited(self->loadDataForTab(i));
                },
@@ -316,7 +302,7 @@ class SocialHubState final : public state::ConsumerState<SocialHub> {
                           .child = GestureDetector::make(
                               {.onTap =
                                    [self, entry] {
-                                     self->click();
+                                     playBoardClick(self->container());
                                      self->showBattleDetails(entry);
                                    },
                                .behavior = HitTestBehavior::Opaque,

@@ -1,7 +1,10 @@
 #include "ui/views/social/social_look.h"
 
 #include "core/services/app_asset_loader.h"
+#include "core/services/audio_service.h"
 #include "core/state/providers.h"
+#include "core/utils/await_alone.h"
+#include "core/utils/guarded_zone.h"
 #include "grivvet/state/providers.h"
 #include "grivvet/ui/gestures.h"
 #include "grivvet/ui/snack_bar.h"
@@ -19,6 +22,21 @@ using namespace grivvet::ui;
 
 TextStyle socialPixel(double size, QColor color) {
   return {.fontFamily = QString::fromLatin1(Fonts::kPixelFamily), .fontSize = size, .color = color};
+}
+
+QColor dimmedBrown() {
+  const QColor hsl = QColor(0xFF5D4037).toHsl();
+  const double l = hsl.lightnessF();
+  return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(l + (1 - l) * 0.2));
+}
+
+void playBoardClick(state::ProviderContainer& container) {
+  startUnawaited([](std::shared_ptr<AudioService> audio) -> QCoro::Task<void> {
+    try {
+      GRIVVET_AWAIT(, audio->playSfx(QStringLiteral("ui_click.mp3")));
+    } catch (...) {
+    }
+  }(container.read(audioServiceProvider).shared_from_this()));
 }
 
 QDateTime serverDateTime(protocol::DateTime utc) {

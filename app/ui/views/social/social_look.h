@@ -24,6 +24,13 @@ namespace grivvet::app {
 
 ui::TextStyle socialPixel(double size, QColor color = Qt::white);
 
+// The boards' brown (0xFF5D4037) lifted a fifth of the way to white: the label and icon tint of a
+// tab not chosen.
+QColor dimmedBrown();
+
+// The click of a board's tab or button, started without waiting; a sound that fails stays quiet.
+void playBoardClick(state::ProviderContainer& container);
+
 // A server time as the server sent it (UTC, not the player's zone), e.g. "Dec 13, 2026 5:03 PM".
 QString serverDateTimeText(protocol::DateTime utc);
 QDateTime serverDateTime(protocol::DateTime utc);

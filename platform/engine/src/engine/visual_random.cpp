@@ -1,6 +1,6 @@
 #include "engine/visual_random.h"
 
-#include <random>
+#include "engine/seed_source.h"
 
 namespace grivvet {
 
@@ -17,7 +17,7 @@ std::uint64_t rotl(std::uint64_t x, int k) {
 }  // namespace
 
 VisualRandom::VisualRandom()
-    : VisualRandom((std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}()) {}
+    : VisualRandom((std::uint64_t(freshVisualSeed()) << 32) ^ freshVisualSeed()) {}
 
 VisualRandom::VisualRandom(std::uint64_t seed) {
   for (auto& s : s_) s = splitmix64(seed);

@@ -1,0 +1,33 @@
+#pragma once
+// The small questions every effect family asks of a fighter: where a point of its body is, which
+// way it faces, whether it is still on the stage, and a step that runs later only while its
+// fighters are still there.
+
+#include <QPointF>
+
+#include <functional>
+#include <vector>
+
+#include "engine/position_component.h"
+
+namespace grivvet::fx {
+
+class FxHost;
+
+// The point `fraction` of the fighter's height above its feet.
+QPointF raisedOn(const PositionComponent* fighter, double fraction);
+
+// -1 for a fighter facing left (the right-hand one), else 1.
+double facingSign(const PositionComponent* fighter);
+
+// Mounted and not being removed.
+bool isPresent(const Component* component);
+
+// Runs the step after `seconds` of game time when the scene and the fighter are still mounted.
+void afterIfMounted(FxHost& host, double seconds, PositionComponent* fighter,
+                    std::function<void(Component&, PositionComponent*)> step);
+// The same for a step that needs every one of `fighters`.
+void afterIfAllMounted(FxHost& host, double seconds, std::vector<PositionComponent*> fighters,
+                       std::function<void(Component&)> step);
+
+}  // namespace grivvet::fx

@@ -1,6 +1,7 @@
 #include "engine/image_cache.h"
 
 #include "assets/asset_bundle.h"
+#include "memory/cache_registry.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -22,6 +23,11 @@ ImageCache::ImageCache(AssetBundle& bundle, QString prefix)
 
 ImageCache& ImageCache::shared() {
   static ImageCache cache(AssetBundle::shared());
+  // Bounded by what the screens and battles load; what no one holds is unpacked pixels only.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "decoded images",
+                          .bytes = [] { return cache.bytes(); },
+                          .release = [] { cache.trim(); }});
   return cache;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/filtered_cells.h"
 #include "engine/sprite_animation.h"
 #include "engine/sprite_blit.h"
+#include "memory/cache_registry.h"
 
 namespace grivvet {
 
@@ -62,6 +63,16 @@ struct FilteredCells {
 
 FilteredCells& filteredCells() {
   static FilteredCells cells;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "filtered sprite cells",
+                          .limit = kMaxFilteredCellBytes,
+                          .bytes = [] { return cells.youngBytes + cells.oldBytes; },
+                          .release =
+                              [] {
+                                cells.young.clear();
+                                cells.old.clear();
+                                cells.youngBytes = cells.oldBytes = 0;
+                              }});
   return cells;
 }
 

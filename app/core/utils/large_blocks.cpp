@@ -1,6 +1,6 @@
 #include "core/utils/large_blocks.h"
 
-#include "memory/cache_registry.h"
+#include "canvas/cache_registry.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "canvas/color_filter.h"
 
-#include "memory/cache_registry.h"
+#include "canvas/cache_registry.h"
 
 #include <QPainter>
 

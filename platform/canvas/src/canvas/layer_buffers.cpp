@@ -1,7 +1,7 @@
 #include "canvas/layer_buffers.h"
 
+#include "canvas/cache_registry.h"
 #include "canvas/resident_arena.h"
-#include "memory/cache_registry.h"
 
 #include <cstddef>
 #include <cstdlib>

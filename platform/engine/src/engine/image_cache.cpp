@@ -1,7 +1,7 @@
 #include "engine/image_cache.h"
 
 #include "assets/asset_bundle.h"
-#include "memory/cache_registry.h"
+#include "canvas/cache_registry.h"
 
 #include <QFuture>
 #include <QPromise>

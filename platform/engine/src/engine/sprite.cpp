@@ -5,12 +5,12 @@
 #include <optional>
 #include <unordered_map>
 
+#include "canvas/cache_registry.h"
 #include "canvas/painting.h"
 #include "canvas/scaled_blit.h"
 #include "engine/filtered_cells.h"
 #include "engine/sprite_animation.h"
 #include "engine/sprite_blit.h"
-#include "memory/cache_registry.h"
 
 namespace grivvet {
 

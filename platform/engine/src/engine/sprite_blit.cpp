@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/cache_registry.h"
 #include "canvas/color_filter.h"
 #include "canvas/pixel_runs.h"
-#include "memory/cache_registry.h"
 
 namespace grivvet {
 

@@ -1,7 +1,7 @@
 // CacheRegistry: entries read their bytes when asked, leave with their handle, and release by
 // scope, also when a release drops an entry of its own.
 
-#include "memory/cache_registry.h"
+#include "canvas/cache_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "memory/cache_registry.h"
+#include "canvas/cache_registry.h"
 
 #include <algorithm>
 #include <mutex>

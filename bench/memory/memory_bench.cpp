@@ -1,8 +1,10 @@
-// Resident memory of one process: after the app's start-up (required UI assets, the sprite
-// preload, the start screen through its intro), then after each of twenty battles of different
-// fighters and worlds, each scene played to its end (or 90 s of game time) offscreen at 1280x720
-// and closed before the next, as a player plays them one after another.
-//   grivvet_memory_bench [benchmark flags]     (per-battle figures go to stderr)
+// Resident memory of one process: after the app's start-up (its asset step, the sprite preload,
+// the start screen through its intro), at the hub (a long-played fighter's dashboard), then after
+// each of twenty battles of different fighters and worlds, each scene played to its end (or 90 s
+// of game time) offscreen at 1280x720 and closed before the next, as a player plays them one
+// after another.
+//   grivvet_memory_bench [benchmark flags]     (per-battle figures and every registered cache's
+//                                               and reserve's bytes go to stderr)
 
 #include <benchmark/benchmark.h>
 
@@ -18,24 +20,31 @@
 
 #include "audio/fake_audio_engine.h"
 #include "battle_game.h"
+#include "canvas/cache_registry.h"
 #include "core/offscreen_host.h"
 #include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
 #include "core/services/sprite_preloader.h"
+#include "core/state/game_controller.h"
 #include "core/state/providers.h"
 #include "core/utils/large_blocks.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "engine/image_cache.h"
+#include "grivvet/ui/listenable.h"
+#include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "log/diagnostic_log.h"
 #include "main/kit_wiring.h"
+#include "main/skirmora_app.h"
 #include "services/preferences.h"
 #include "services/secure_storage.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "support/rich_fighter.h"
+#include "ui/screens/routes.h"
 #include "ui/screens/start/start_screen.h"
 
 namespace {
@@ -58,10 +67,35 @@ double heapInUseMb() {
   return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
+double mb(std::size_t bytes) {
+  return double(bytes) / (1 << 20);
+}
+
+// Every registered cache and reserve with its bytes now and its cap, and their totals.
+void printCaches(const char* when, benchmark::State& state, const std::string& counterPrefix) {
+  std::fprintf(stderr, "  caches and reserves %s:\n", when);
+  for (const CacheRegistry::Row& row : CacheRegistry::rows()) {
+    const bool reserve = row.kind == CacheRegistry::Kind::reserve;
+    if (row.limit)
+      std::fprintf(stderr, "    %-30s %7.1f MB of %5.0f MB%s\n", row.name.c_str(), mb(row.bytes),
+                   mb(row.limit), reserve ? " (reserve)" : "");
+    else
+      std::fprintf(stderr, "    %-30s %7.1f MB%s\n", row.name.c_str(), mb(row.bytes),
+                   reserve ? " (reserve)" : "");
+  }
+  const double caches = mb(CacheRegistry::totalBytes(CacheRegistry::Kind::cache));
+  const double reserves = mb(CacheRegistry::totalBytes(CacheRegistry::Kind::reserve));
+  std::fprintf(stderr, "    %-30s %7.1f MB\n    %-30s %7.1f MB\n", "all caches", caches,
+               "all reserves", reserves);
+  state.counters[counterPrefix + "caches_MB"] = caches;
+  state.counters[counterPrefix + "reserves_MB"] = reserves;
+}
+
 constexpr double kStep = 1.0 / 60;
 
-// The app's start-up without a server: the container and kit wiring of the program, the required
-// UI assets, the sprite preload and the start screen shown until its intro has settled.
+// The app's start-up without a server: the container and kit wiring of the program, its asset
+// step, the sprite preload and the start screen shown until its intro has settled; then Start
+// puts a long-played fighter's dashboard in its place (the hub) for a few seconds.
 struct App {
   App() {
     auto env = std::make_shared<AppEnvironment>();
@@ -76,18 +110,44 @@ struct App {
     container.overrideWith(audioDependenciesProvider,
                            std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
     wiring = std::make_unique<KitWiring>(container);
-    QCoro::waitFor(AppAssetLoader::loadAssets());
+    QCoro::waitFor(loadRequiredAssets());
     QCoro::waitFor(SpritePreloader::preloadAll(container.read(spritePreloadProvider)));
+    const Fighter f = bench::richFighter(Species::owl, "hub");
+    container.read(gameProvider).addFighter(f);
+    root.setTimers(&timers);
     root.setApp(state::ProviderScope::make(
         container,
-        kit::FixedResolutionScaler::make(StartScreen::make({.onStart = [] {}, .onRetry = [] {}}))));
+        ui::ScaffoldMessenger::make(kit::FixedResolutionScaler::make(ui::ListenableBuilder::make(
+            {.listenable = &started, .builder = [this, f](ui::BuildContext&) -> ui::WidgetPtr {
+               if (started.value()) return fighterDashboard(f);
+               return StartScreen::make({.onStart = [] {}, .onRetry = [] {}});
+             }})))));
     host.setClient(&root);
-    for (int i = 0; i < 6 * 60; ++i) host.pump(kStep);
+    pump(6 * 60);
+  }
+
+  void pump(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      host.pump(kStep);
+      timers.advance(std::chrono::microseconds(16667));
+      QCoreApplication::processEvents();
+    }
+  }
+  void showHub() {
+    started.setValue(true);
+    pump(4 * 60);
+  }
+  void leave() {
     host.setClient(nullptr);
+    root.setApp(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
   }
 
   state::ProviderContainer container;
   std::unique_ptr<KitWiring> wiring;
+  FakeWallTimers timers;
+  ui::ValueNotifier<bool> started{false};
   ui::UiRoot root;
   OffscreenHost host{QSize(1280, 720)};
 };
@@ -148,8 +208,16 @@ void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
   for (auto _ : state) {
     App app;
     const double startUp = rssMb();
-    std::fprintf(stderr, "rss after start-up: %.0f MB\n", startUp);
+    std::fprintf(stderr, "rss after start-up (start screen): %.0f MB (heap in use %.0f MB)\n",
+                 startUp, heapInUseMb());
     state.counters["rss_after_startup_MB"] = startUp;
+    printCaches("after start-up", state, "startup_");
+    app.showHub();
+    const double hub = rssMb();
+    std::fprintf(stderr, "rss at the hub: %.0f MB (heap in use %.0f MB)\n", hub, heapInUseMb());
+    state.counters["rss_at_hub_MB"] = hub;
+    printCaches("at the hub", state, "hub_");
+    app.leave();
     double afterTwo = 0;
     for (int n = 0; n < 20; ++n) {
       playBattle(n);
@@ -163,6 +231,7 @@ void BM_MemoryStartUpThenTwentyBattles(benchmark::State& state) {
     const double afterTwenty = rssMb();
     state.counters["rss_after_battle_20_MB"] = afterTwenty;
     state.counters["growth_2_to_20_MB"] = afterTwenty - afterTwo;
+    printCaches("after battle 20", state, "battle_20_");
   }
 }
 BENCHMARK(BM_MemoryStartUpThenTwentyBattles)->Iterations(1)->Unit(benchmark::kSecond);

@@ -86,6 +86,10 @@ QCoro::Task<void> SpritePreloader::preloadAll(SpritePreloadNotifier& progress, I
   for (const QString& path : list) tasks.push_back(preloadOne(path, &progress, images, source));
   const std::weak_ptr<const void> owner = progress.lifetime();
   for (auto& task : tasks) co_await std::move(task);
+  // The decodes' finished tasks and futures kept copies of the sheets, so the cache took them
+  // unpacked as well as packed (16 MB a species): now that those are gone, only packed stay.
+  tasks.clear();
+  images->trim();
   if (owner.expired()) co_return;
   progress.markDone();
   Debug::log(QStringLiteral("Preload complete in %1ms").arg(watch.elapsedMicros() / 1000),

@@ -1,5 +1,7 @@
 #include "core/utils/large_blocks.h"
 
+#include "canvas/cache_registry.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -25,6 +27,10 @@ constexpr std::size_t kSlot = kChunk - 64;
 
 std::size_t& reservedSlots() {
   static std::size_t slots = 0;
+  static const CacheRegistry::Handle entry = CacheRegistry::add(
+      {.name = "small-block heap reserve", .kind = CacheRegistry::Kind::reserve, .bytes = [] {
+         return slots * kChunk;
+       }});
   return slots;
 }
 

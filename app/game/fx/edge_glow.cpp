@@ -14,6 +14,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "canvas/cache_registry.h"
 #include "engine/position_component.h"
 #include "engine/sprite.h"
 #include "fx/particles/square_fill.h"
@@ -102,6 +103,10 @@ class MaskCache {
   std::unordered_map<QString, Entry> entries_;
   std::list<QString> order_;  // most recent first
   std::size_t bytes_ = 0;
+  CacheRegistry::Handle entry_ = CacheRegistry::add({.name = "edge glow masks",
+                                                     .limit = kBudget,
+                                                     .scope = CacheRegistry::Scope::battle,
+                                                     .bytes = [this] { return bytes_; }});
 };
 
 MaskCache& maskCache() {
@@ -387,6 +392,10 @@ class HaloGridCache {
   };
   std::list<Entry> entries_;  // most recent first
   std::size_t bytes_ = 0;
+  CacheRegistry::Handle entry_ = CacheRegistry::add({.name = "edge glow halos",
+                                                     .limit = kBudget,
+                                                     .scope = CacheRegistry::Scope::battle,
+                                                     .bytes = [this] { return bytes_; }});
 };
 
 HaloGridCache& haloGridCache() {

@@ -1,6 +1,7 @@
 #include "kit/utils/kit_services.h"
 
 #include "assets/asset_bundle.h"
+#include "canvas/cache_registry.h"
 #include "core/services/asset_delivery_service.h"
 #include "grivvet/ui/framework.h"
 
@@ -14,6 +15,14 @@ KitSound::Player& player() {
 }
 QHash<QString, QImage>& images() {
   static QHash<QString, QImage> cache;
+  // The hub's pictures, asked for by path; bounded by the few paths the kit draws.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "kit pictures", .bytes = [] {
+                            std::size_t total = 0;
+                            for (const QImage& image : cache)
+                              total += std::size_t(image.sizeInBytes());
+                            return total;
+                          }});
   return cache;
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "kit/widgets/background_theme.h"
 
+#include "canvas/cache_registry.h"
 #include "canvas/painting.h"
 #include "canvas/pixel_runs.h"
 #include "canvas/polygon_raster.h"
@@ -321,6 +322,15 @@ class PatternTileCache {
   static constexpr qsizetype kMaxBytes = 24 << 20;
   std::list<PatternTile> tiles_;
   qsizetype bytes_ = 0;
+  CacheRegistry::Handle entry_ =
+      CacheRegistry::add({.name = "pattern tiles",
+                          .limit = std::size_t(kMaxBytes),
+                          .bytes = [this] { return std::size_t(bytes_); },
+                          .release =
+                              [this] {
+                                tiles_.clear();
+                                bytes_ = 0;
+                              }});
 };
 
 PatternTileCache& tileCache() {

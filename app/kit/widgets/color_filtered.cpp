@@ -1,5 +1,6 @@
 #include "kit/widgets/color_filtered.h"
 
+#include "canvas/cache_registry.h"
 #include "canvas/layer_buffers.h"
 #include "kit/widgets/device_image_cache.h"
 #include "kit/widgets/kept_images.h"
@@ -34,6 +35,10 @@ struct KeptKeyHash {
 struct KeptLayers {
   KeptImages<KeptKey, KeptKeyHash> images{RenderColorFiltered::kKeptLimitBytes};
   int made = 0;
+  CacheRegistry::Handle entry = CacheRegistry::add({.name = "colour-filtered layers",
+                                                    .limit = RenderColorFiltered::kKeptLimitBytes,
+                                                    .bytes = [this] { return images.bytes(); },
+                                                    .release = [this] { images.clear(); }});
 };
 
 KeptLayers& keptLayers() {

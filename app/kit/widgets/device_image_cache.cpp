@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "canvas/cache_registry.h"
 #include "canvas/layer_buffers.h"
 #include "kit/widgets/kept_images.h"
 #include "kit/widgets/nearest_blit.h"
@@ -46,6 +47,15 @@ struct Store {
     seenOnce.insert(hash);
     return false;
   }
+
+  CacheRegistry::Handle entry = CacheRegistry::add({.name = "device images",
+                                                    .limit = DeviceImageCache::kLimitBytes,
+                                                    .bytes = [this] { return kept.bytes(); },
+                                                    .release =
+                                                        [this] {
+                                                          kept.clear();
+                                                          seenOnce.clear();
+                                                        }});
 };
 
 Store& store() {

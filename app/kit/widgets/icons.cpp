@@ -1,5 +1,6 @@
 #include "kit/widgets/icons.h"
 
+#include "canvas/cache_registry.h"
 #include "canvas/color_filter.h"
 #include "grivvet/ui/render_layout.h"
 #include "grivvet/ui/render_paint.h"
@@ -14,6 +15,10 @@ namespace grivvet::kit {
 namespace {
 FilteredImageCache& tintCache() {
   static FilteredImageCache cache(128);
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "icon tints",
+                          .bytes = [] { return cache.bytes(); },
+                          .release = [] { cache.clear(); }});
   return cache;
 }
 }  // namespace

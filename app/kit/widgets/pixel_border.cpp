@@ -1,5 +1,6 @@
 #include "kit/widgets/pixel_border.h"
 
+#include "canvas/cache_registry.h"
 #include "canvas/layer_buffers.h"
 #include "kit/widgets/axis_path_fill.h"
 
@@ -236,9 +237,8 @@ struct SharedLayers {
   std::size_t bytes = 0;
   int made = 0;
 
-  void trim() {
-    for (auto it = order.begin();
-         bytes > RenderPixelDecoratedBox::kKeptLayerBytes && it != order.end();) {
+  void trim(std::size_t limit = RenderPixelDecoratedBox::kKeptLayerBytes) {
+    for (auto it = order.begin(); bytes > limit && it != order.end();) {
       if (!it->image.isDetached()) {
         ++it;
         continue;
@@ -252,7 +252,14 @@ struct SharedLayers {
 
 // Never destroyed: boxes held by statics may go after it at exit.
 SharedLayers& sharedLayers() {
-  static auto* layers = new SharedLayers;
+  static auto* layers = [] {
+    auto* made = new SharedLayers;
+    new CacheRegistry::Handle(CacheRegistry::add({.name = "decorated box layers",
+                                                  .limit = RenderPixelDecoratedBox::kKeptLayerBytes,
+                                                  .bytes = [made] { return made->bytes; },
+                                                  .release = [made] { made->trim(0); }}));
+    return made;
+  }();
   return *layers;
 }
 

@@ -1,5 +1,6 @@
-// Large images of few colours are held packed: what comes back is the very pixels that went in,
-// and trimming gives back the unpacked memory that no one holds any more.
+// Large images of few colours are held packed (in runs where the image has long ones): what comes
+// back is the very pixels that went in, and trimming gives back the unpacked memory that no one
+// holds any more.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,26 @@ QImage sheet(int colours, QSize size = QSize(600, 520)) {
   return img;
 }
 
+// A sprite sheet's look: a clear sheet with a few small figures of few colours in it, runs that
+// reach across rows and longer than a run can say.
+QImage spriteSheet() {
+  QImage img = sheet(1, QSize(1024, 768));
+  for (int y = 100; y < 700; y += 200)
+    for (int x = 0; x < 1024; ++x)
+      if (x % 256 < 90) img.setPixel(x, y + x % 5, qPremultiply(qRgba(200, 40 * (x % 4), 9, 255)));
+  img.setPixel(1023, 767, qRgba(1, 2, 3, 255));
+  return img;
+}
+
+// Few colours, but one a pixel in turn: runs would take more than a byte a pixel.
+QImage speckled() {
+  QImage img(QSize(600, 520), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      img.setPixel(x, y, qRgba((x + y) % 2 * 255, 0, x % 3, 255));
+  return img;
+}
+
 }  // namespace
 
 TEST(ImageCache, PackedImagesComeBackPixelForPixelAndTrimGivesTheirMemoryBack) {
@@ -37,10 +58,12 @@ TEST(ImageCache, PackedImagesComeBackPixelForPixelAndTrimGivesTheirMemoryBack) {
     const char* name;
     QImage image;
     bool packs;
+    // The most a packed image may take, in parts of its full size.
+    std::size_t packedPart = 3;
   };
   const Case cases[] = {
-      {"few colours, large", sheet(14), true},
-      {"many colours", sheet(400), false},
+      {"few colours, large", sheet(14), true},    {"sprite sheet", spriteSheet(), true, 40},
+      {"few colours, no runs", speckled(), true}, {"many colours", sheet(400), false},
       {"small", sheet(14, QSize(64, 64)), false},
   };
   for (const Case& c : cases) {
@@ -56,7 +79,7 @@ TEST(ImageCache, PackedImagesComeBackPixelForPixelAndTrimGivesTheirMemoryBack) {
       EXPECT_EQ(fresh.get("k"), c.image);
       continue;
     }
-    EXPECT_LT(fresh.bytes(), full / 3);
+    EXPECT_LT(fresh.bytes(), full / c.packedPart);
     {
       const QImage back = fresh.get("k");
       EXPECT_EQ(back, c.image);
@@ -65,7 +88,7 @@ TEST(ImageCache, PackedImagesComeBackPixelForPixelAndTrimGivesTheirMemoryBack) {
       EXPECT_GE(fresh.bytes(), full);
     }
     fresh.trim();
-    EXPECT_LT(fresh.bytes(), full / 3);
+    EXPECT_LT(fresh.bytes(), full / c.packedPart);
     EXPECT_EQ(fresh.get("k"), c.image);
   }
 }

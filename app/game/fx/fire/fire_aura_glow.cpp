@@ -13,6 +13,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/cache_registry.h"
 #include "canvas/resident_arena.h"
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
@@ -41,6 +42,12 @@ struct FieldStore {
 // Never destroyed, as the kept buffers: a plan freed late at exit still hands its field back.
 FieldStore& fieldStore() {
   static auto* store = new FieldStore;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "aura field arena",
+                          .kind = CacheRegistry::Kind::reserve,
+                          .limit = FireAuraGlow::kFieldStoreBytes,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = &FireAuraGlow::fieldStoreBytes});
   return *store;
 }
 
@@ -551,6 +558,11 @@ struct KeptPlan {
 // Never destroyed, as the kept buffers.
 std::vector<KeptPlan>& keptPlanList() {
   static auto* kept = new std::vector<KeptPlan>;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "aura plans",
+                          .limit = FireAuraGlow::kKeptPlanBytes,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = &FireAuraGlow::keptPlanBytes});
   return *kept;
 }
 

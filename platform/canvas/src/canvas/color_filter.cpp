@@ -1,5 +1,7 @@
 #include "canvas/color_filter.h"
 
+#include "canvas/cache_registry.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -313,6 +315,11 @@ void FilteredImageCache::clear() {
 
 FilteredImageCache& FilteredImageCache::shared() {
   static FilteredImageCache cache(1024, 64u << 20);
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "filtered images",
+                          .limit = cache.maxBytes_,
+                          .bytes = [] { return cache.bytes(); },
+                          .release = [] { cache.clear(); }});
   return cache;
 }
 

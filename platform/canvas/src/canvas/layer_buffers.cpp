@@ -1,5 +1,6 @@
 #include "canvas/layer_buffers.h"
 
+#include "canvas/cache_registry.h"
 #include "canvas/resident_arena.h"
 
 #include <cstddef>
@@ -24,7 +25,18 @@ struct Kept {
 
 // Never destroyed: an image freed late at exit still hands its buffer back.
 Kept& kept() {
-  static Kept* k = new Kept;
+  static Kept* k = [] {
+    auto* made = new Kept;
+    // Leaked with `made`, as the buffers are.
+    new CacheRegistry::Handle(CacheRegistry::add({.name = "layer reserve",
+                                                  .kind = CacheRegistry::Kind::reserve,
+                                                  .bytes = &LayerBuffers::reservedBytes}));
+    new CacheRegistry::Handle(CacheRegistry::add({.name = "layers kept",
+                                                  .limit = LayerBuffers::kKeptLimit,
+                                                  .bytes = &LayerBuffers::keptBytes,
+                                                  .release = &LayerBuffers::releaseKept}));
+    return made;
+  }();
   return *k;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/image_cache.h"
 
 #include "assets/asset_bundle.h"
+#include "canvas/cache_registry.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -8,6 +9,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace grivvet {
@@ -15,6 +17,8 @@ namespace grivvet {
 namespace {
 // Smaller images are not worth the unpacking.
 constexpr qsizetype kPackFromPixels = 512 * 512;
+// A run of packed pixels: its length less one, then its palette index.
+constexpr std::size_t kLongestRun = 256;
 }  // namespace
 
 ImageCache::ImageCache(AssetBundle& bundle, QString prefix)
@@ -22,18 +26,28 @@ ImageCache::ImageCache(AssetBundle& bundle, QString prefix)
 
 ImageCache& ImageCache::shared() {
   static ImageCache cache(AssetBundle::shared());
+  // Bounded by what the screens and battles load; what no one holds is unpacked pixels only.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "decoded images",
+                          .bytes = [] { return cache.bytes(); },
+                          .release = [] { cache.trim(); }});
   return cache;
 }
 
+// Pixel-art sheets are mostly clear, in long runs of one colour along their rows: as runs (two
+// bytes each) a sheet takes a tenth of its byte-a-pixel size. An image whose runs would take more
+// keeps one index a pixel; the length of `indices` tells the two apart.
 std::shared_ptr<ImageCache::Packed> ImageCache::pack(const QImage& image) {
   if (qsizetype(image.width()) * image.height() < kPackFromPixels) return nullptr;
   auto out = std::make_shared<Packed>();
   out->size = image.size();
-  out->indices.resize(std::size_t(image.width()) * std::size_t(image.height()));
+  const std::size_t pixels = std::size_t(image.width()) * std::size_t(image.height());
+  std::vector<std::uint8_t> plain(pixels);
   QRgb last = 0;
   std::uint8_t lastIndex = 0;
   bool haveLast = false;
   std::size_t at = 0;
+  std::size_t runs = 0, runLength = 0;
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x) {
@@ -48,9 +62,27 @@ std::shared_ptr<ImageCache::Packed> ImageCache::pack(const QImage& image) {
         last = p;
         lastIndex = std::uint8_t(i);
         haveLast = true;
+        ++runs;
+        runLength = 1;
+      } else if (++runLength > kLongestRun) {
+        ++runs;
+        runLength = 1;
       }
-      out->indices[at++] = lastIndex;
+      plain[at++] = lastIndex;
     }
+  }
+  if (runs * 2 >= pixels) {
+    out->indices = std::move(plain);
+    return out;
+  }
+  out->indices.reserve(runs * 2);
+  for (std::size_t i = 0; i < pixels;) {
+    const std::uint8_t index = plain[i];
+    std::size_t n = 1;
+    while (n < kLongestRun && i + n < pixels && plain[i + n] == index) ++n;
+    out->indices.push_back(std::uint8_t(n - 1));
+    out->indices.push_back(index);
+    i += n;
   }
   return out;
 }
@@ -60,9 +92,21 @@ QImage ImageCache::unpack(const Packed& packed) {
   if (out.isNull()) return out;
   const std::uint8_t* in = packed.indices.data();
   const QRgb* palette = packed.palette.data();
-  for (int y = 0; y < out.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) row[x] = palette[*in++];
+  const std::size_t pixels = std::size_t(out.width()) * std::size_t(out.height());
+  if (packed.indices.size() == pixels) {
+    for (int y = 0; y < out.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (int x = 0; x < out.width(); ++x) row[x] = palette[*in++];
+    }
+    return out;
+  }
+  // Rows of 32-bit pixels follow one another without padding, so runs may cross them.
+  auto* pixel = reinterpret_cast<QRgb*>(out.bits());
+  const std::uint8_t* end = in + packed.indices.size();
+  for (; in < end; in += 2) {
+    const std::size_t n = std::size_t(in[0]) + 1;
+    std::fill_n(pixel, n, palette[in[1]]);
+    pixel += n;
   }
   return out;
 }

@@ -3,9 +3,10 @@
 // can warm what a visible one uses). Keys are paths under "assets/images/" of the asset bundle,
 // e.g. "characters/ember/sprite.png". Images stay until evicted.
 //
-// Large pixel-art images of few colours (sprite sheets, backdrops) are held as one byte per
-// pixel and a palette, and unpacked to full pixels when asked for; the unpacked image is kept
-// while anyone holds it, and trim() gives back the memory of those no one holds any more.
+// Large pixel-art images of few colours (sprite sheets, backdrops) are held as runs of one palette
+// colour (one byte a pixel where runs would take more), and unpacked to full pixels when asked
+// for; the unpacked image is kept while anyone holds it, and trim() gives back the memory of those
+// no one holds any more.
 
 #include <QHash>
 #include <QImage>
@@ -58,7 +59,7 @@ class ImageCache {
  private:
   struct Packed {
     QSize size;
-    std::vector<std::uint8_t> indices;  // row-major, one per pixel
+    std::vector<std::uint8_t> indices;  // runs (length less one, index), or one index a pixel
     std::vector<QRgb> palette;          // premultiplied, exactly the source pixels
   };
   struct Entry {

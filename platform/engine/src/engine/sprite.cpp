@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "canvas/cache_registry.h"
 #include "canvas/painting.h"
 #include "canvas/scaled_blit.h"
 #include "engine/filtered_cells.h"
@@ -62,6 +63,16 @@ struct FilteredCells {
 
 FilteredCells& filteredCells() {
   static FilteredCells cells;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "filtered sprite cells",
+                          .limit = kMaxFilteredCellBytes,
+                          .bytes = [] { return cells.youngBytes + cells.oldBytes; },
+                          .release =
+                              [] {
+                                cells.young.clear();
+                                cells.old.clear();
+                                cells.youngBytes = cells.oldBytes = 0;
+                              }});
   return cells;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/cache_registry.h"
 #include "canvas/color_filter.h"
 #include "canvas/pixel_runs.h"
 
@@ -77,6 +78,17 @@ struct RunsCache {
 
 RunsCache& runsCache() {
   static RunsCache cache;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "sprite runs",
+                          .limit = kMaxCachedRunBytes,
+                          .bytes = [] { return cache.youngBytes + cache.oldBytes; },
+                          .release =
+                              [] {
+                                flushBeforeRunsCleared();
+                                cache.young.clear();
+                                cache.old.clear();
+                                cache.youngBytes = cache.oldBytes = 0;
+                              }});
   return cache;
 }
 
@@ -310,6 +322,15 @@ constexpr std::size_t kMaxScaledBytes = std::size_t(64) << 20;
 const ScaledCell& scaledCellOf(const QImage& image, const QRect& r, int kx, int ky) {
   static std::unordered_map<ScaledKey, ScaledCell, ScaledKeyHash> cache;
   static std::size_t bytes = 0;
+  static const CacheRegistry::Handle entry = CacheRegistry::add({.name = "scaled sprite cells",
+                                                                 .limit = kMaxScaledBytes,
+                                                                 .bytes = [] { return bytes; },
+                                                                 .release =
+                                                                     [] {
+                                                                       flushBeforeRunsCleared();
+                                                                       cache.clear();
+                                                                       bytes = 0;
+                                                                     }});
   const ScaledKey key{{image.cacheKey(), r.x(), r.y(), r.width(), r.height()}, kx, ky};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -1339,6 +1360,19 @@ const TurnedSamples* keptTurnedSamples(const QImage& image, const QRectF& source
   static std::unordered_map<TurnedKey, TurnedSamples, TurnedKeyHash> kept;
   static std::unordered_map<TurnedKey, bool, TurnedKeyHash> seen;
   static std::size_t bytes = 0;
+  static std::vector<QRgb> scratch;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "turned sprite samples",
+                          .limit = kMaxKeptTurnedBytes,
+                          .bytes = [] { return bytes + scratch.capacity() * sizeof(QRgb); },
+                          .release =
+                              [] {
+                                flushBeforeRunsCleared();
+                                kept.clear();
+                                seen.clear();
+                                bytes = 0;
+                                scratch = {};
+                              }});
   const TurnedKey key{image.cacheKey(),
                       {source.x(), source.y(), source.width(), source.height()},
                       {target.x(), target.y(), target.width(), target.height()},
@@ -1352,7 +1386,6 @@ const TurnedSamples* keptTurnedSamples(const QImage& image, const QRectF& source
   if (box.isEmpty()) return nullptr;
   // Sampled into a scratch that keeps its pages: fresh pages for every afterimage cost more
   // than the sampling.
-  static std::vector<QRgb> scratch;
   const std::size_t area = std::size_t(box.width()) * std::size_t(box.height());
   if (scratch.size() < area) scratch.resize(area);
   std::fill_n(scratch.begin(), area, 0);

@@ -19,13 +19,8 @@ grivvet_install_packages() {
 # Configures the build folder $1 with the extra CMake arguments that follow.
 grivvet_configure() {
   local dir="$1"; shift
-  # One cache for every clone of the repo on this machine.
-  export CCACHE_BASEDIR="$GRIVVET_ROOT"
-  export CCACHE_NOHASHDIR=1
+  # One cache for every clone of the repo on this machine; the build folder keeps these settings.
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/grivvet-ccache}"
-  # Hash the headers the compiler lists (-MD) rather than preprocessing every source a second time:
-  # a cold build then costs what it costs without the cache.
-  export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
   cmake -S "$GRIVVET_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 }
 

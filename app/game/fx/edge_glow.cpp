@@ -14,6 +14,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "canvas/cache_registry.h"
 #include "engine/position_component.h"
 #include "engine/sprite.h"
 #include "fx/particles/square_fill.h"
@@ -93,6 +94,12 @@ class MaskCache {
       order_.pop_back();
     }
   }
+  std::size_t bytes() const { return bytes_; }
+  void clear() {
+    entries_ = {};
+    order_ = {};
+    bytes_ = 0;
+  }
 
  private:
   struct Entry {
@@ -106,6 +113,13 @@ class MaskCache {
 
 MaskCache& maskCache() {
   static MaskCache c;
+  // Masks of a battle's frames: the next battle's load makes its own, of art it decodes anew.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "glow masks",
+                          .limit = MaskCache::kBudget,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return c.bytes(); },
+                          .release = [] { c.clear(); }});
   return c;
 }
 
@@ -378,6 +392,10 @@ class HaloGridCache {
     return entries_.front().grid;
   }
   std::size_t bytes() const { return bytes_; }
+  void clear() {
+    entries_ = {};
+    bytes_ = 0;
+  }
 
  private:
   struct Entry {
@@ -391,6 +409,12 @@ class HaloGridCache {
 
 HaloGridCache& haloGridCache() {
   static HaloGridCache c;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "glow halos",
+                          .limit = HaloGridCache::kBudget,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return c.bytes(); },
+                          .release = [] { c.clear(); }});
   return c;
 }
 

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "canvas/cache_registry.h"
 #include "canvas/pixel_runs.h"
 #include "engine/sprite_blit.h"
 #include "fx/fire/wrath_sigil_fx.h"
@@ -51,6 +52,16 @@ constexpr int kMargin = 1;
 const LitLight& litLightOf(const LitKey& key, const QImage& image) {
   static std::unordered_map<LitKey, LitLight, LitKeyHash> cache;
   static std::size_t bytes = 0;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "floor sigil lights",
+                          .limit = kMaxLitBytes,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return bytes; },
+                          .release =
+                              [] {
+                                cache = {};
+                                bytes = 0;
+                              }});
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const double dw = std::abs(key.sx) * key.width, dh = std::abs(key.sy) * key.height;

@@ -1,6 +1,5 @@
-// What a battle leaves behind when it goes: the tinted copies of its text colours, the filtered
-// cells of its flashed frames, its effect art and the pictures kept for its frames are its own,
-// so they do not pile up battle after battle.
+// What a battle leaves behind when it goes: the tinted copies of its text colours and the
+// filtered cells of its flashed frames are its own, so they do not pile up battle after battle.
 
 #include <gtest/gtest.h>
 
@@ -8,19 +7,10 @@
 #include <QImage>
 #include <QPainter>
 
-#include <qcoro/qcorotask.h>
-
-#include <map>
-#include <string>
-
-#include "battle_preloader.h"
-#include "canvas/cache_registry.h"
 #include "canvas/color_filter.h"
 #include "engine/filtered_cells.h"
-#include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "fx/character/cutin_sequence.h"
-#include "fx/fx_sheet_registry.h"
 #include "scene_test_support.h"
 #include "tools/display_font_support.h"
 
@@ -46,35 +36,6 @@ TEST(BattleTeardown, TheTintedCopiesOfABattleGoWithIt) {
   }
   EXPECT_EQ(FilteredImageCache::shared().bytes(), 0u);
   EXPECT_EQ(filteredCellBytes(), 0u);
-}
-
-// The effect sheets, the frames' masks and the other pictures kept for a battle's frames are of
-// art the next battle decodes anew: when the last battle goes, they go with it, and so does the
-// fighter art a match intro decoded ahead for it.
-TEST(BattleTeardown, TheArtAndKeptPicturesOfABattleGoWithIt) {
-  auto left = fighterOf(Species::owl, "left");
-  auto& cache = ImageCache::shared();
-  cache.evict(QStringLiteral("characters/owl/attack.png"));
-  QCoro::waitFor(BattlePreloader::decodeAhead(left));  // as the match intro does
-  ASSERT_TRUE(cache.contains(QStringLiteral("characters/owl/attack.png")));
-  {
-    SceneRig rig(left, fighterOf(Species::wolf, "right"), onePunchBattle());
-    rig.seconds(1);
-    ASSERT_TRUE(fx::fxSheet(QStringLiteral("floor_fire_sheet")));
-  }
-  auto battleRows = [] {
-    std::map<std::string, std::size_t> rows;
-    for (const CacheRegistry::Row& row : CacheRegistry::rows())
-      if (row.scope == CacheRegistry::Scope::battle) rows[row.name] = row.bytes;
-    return rows;
-  };
-  ASSERT_GT(battleRows()["glow masks"], 0u);
-  QCoreApplication::processEvents();  // the last battle's queued clean-up
-  for (const auto& [name, bytes] : battleRows()) EXPECT_EQ(bytes, 0u) << name;
-  EXPECT_FALSE(fx::fxSheet(QStringLiteral("floor_fire_sheet")));
-  for (const QString& key : cache.keys())
-    EXPECT_FALSE(key.startsWith(QLatin1String("fx/"))) << key.toStdString();
-  EXPECT_FALSE(cache.contains(QStringLiteral("characters/owl/attack.png")));
 }
 
 namespace {

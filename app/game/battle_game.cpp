@@ -22,6 +22,7 @@
 #include "battle_chest.h"
 #include "battle_preloader.h"
 #include "battle_scene_support.h"
+#include "canvas/cache_registry.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/battle_text_language.h"
@@ -38,11 +39,13 @@
 #include "fx/cinema.h"
 #include "fx/fighter_y_sort.h"
 #include "fx/fire/fire_aura_glow.h"
+#include "fx/fire/fire_texel_toolkit.h"
 #include "fx/floor_pin.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/poison/cell_runs.h"
+#include "fx/poison/poison_pool_tones.h"
 #include "fx/poison/zeroed_cells.h"
 #include "fx/whole_image_tint.h"
 #include "turn_playback.h"
@@ -129,12 +132,20 @@ BattleGame::~BattleGame() {
   // ability played; what the cache held before, such as the preloaded idle sheets, stays. A bare
   // host never began a load: it has no such line between its art and what was there before.
   auto& cache = ImageCache::shared();
-  if (loadsAWorld)
+  if (loadsAWorld) {
+    // Effect art is only ever a battle's, whoever decoded it; world and fighter art, what this
+    // battle's load and the preloads before it (a match intro's, decoded ahead) brought in.
+    auto worldOrFighter = [](const QString& key) {
+      return key.startsWith(QLatin1String("backgrounds/")) ||
+             key.startsWith(QLatin1String("characters/"));
+    };
     for (const QString& key : cache.keys())
-      if (!imageKeysBefore_.contains(key) &&
-          (key.startsWith(QLatin1String("backgrounds/")) ||
-           key.startsWith(QLatin1String("characters/")) || key.startsWith(QLatin1String("fx/"))))
+      if (key.startsWith(QLatin1String("fx/")) ||
+          (!imageKeysBefore_.contains(key) && worldOrFighter(key)))
         evictionsLeft().insert(key);
+    for (const QString& key : BattlePreloader::takeLoadedKeys())
+      if (worldOrFighter(key)) evictionsLeft().insert(key);
+  }
   // A battle still alive (a rematch that began loading before this one went) may draw with
   // that art and relies on its preloads and tinted copies: the last battle to go drops it all.
   if (liveBattles() > 0) return;
@@ -162,6 +173,15 @@ BattleGame::~BattleGame() {
           // scene's components, gone by now, handed theirs on.
           fx::zeroed_cells::dropSpares();
           fx::CellRuns::dropSpares();
+          // The fire and poison tables and kept grids its load warmed: the next battle that
+          // shows them warms them again at its load.
+          fx::dropPoisonLattices();
+          dropFireKernels();
+          FireTexelGrid::dropKeptFields();
+          FireTexelGrid::dropKeptBuffers();
+          // What the caches kept for this battle's frames: the next battle fills them with its
+          // own art.
+          CacheRegistry::release(CacheRegistry::Scope::battle);
 #if defined(M_TRIM_THRESHOLD)
           malloc_trim(0);
 #endif

@@ -1,6 +1,7 @@
 #include "battle_preloader.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,7 @@ struct PreloadState {
   std::shared_ptr<SharedLoad> generic;
   std::list<QCoro::Task<>> running;
   std::map<QString, BattlePreloadReport> lastReports;
+  QSet<QString> loadedKeys;
 };
 PreloadState& state() {
   static PreloadState s;
@@ -163,6 +165,7 @@ std::shared_ptr<SharedLoad> startShared(std::function<QCoro::Task<>()> work) {
 QImage imageOrMissing(const QString& path, QStringList& missing) {
   auto& cache = cacheHost();
   if (cache.contains(path)) return cache.get(path);
+  state().loadedKeys.insert(path);
   QImage image;
   try {
     image = cache.loadNow(path);
@@ -606,12 +609,17 @@ QCoro::Task<> BattlePreloader::decodeAhead(std::shared_ptr<const Fighter> fighte
   auto& cache = cacheHost();
   const QString species = QString::fromStdString(std::string(nameOf(fighter->species)));
   QStringList first;
-  if (!FxTimelineStore::everLoaded())
-    for (const QString& name : fx::fxPreloadSheetNames())
-      first << QStringLiteral("fx/") + name + QStringLiteral(".png");
+  // The effect sheets go with each battle (the next one's load registers them again).
+  for (const QString& name : fx::fxPreloadSheetNames())
+    if (!fx::fxSheet(name)) first << QStringLiteral("fx/") + name + QStringLiteral(".png");
   for (const char* pose : kSpeciesPoses)
     first << QStringLiteral("characters/%1/%2.png").arg(species, QLatin1String(pose));
   first << kGenericImages;
+  auto noteLoaded = [&cache](const QStringList& keys) {
+    for (const QString& key : keys)
+      if (!cache.contains(key)) state().loadedKeys.insert(key);
+  };
+  noteLoaded(first);
   auto decodingFirst = cache.decodeAhead(first);
   co_await std::move(decodingFirst);
   // What the abilities and the cut-in reach is known once the timelines are read.
@@ -624,11 +632,15 @@ QCoro::Task<> BattlePreloader::decodeAhead(std::shared_ptr<const Fighter> fighte
     if (it == st.manifests.end())
       it = st.manifests.emplace(slot.action->id, manifestFor(*slot.action)).first;
     for (const QString& path : it->second.assets.images) later << path;
+    for (const auto& [name, format] : it->second.assets.sheets)
+      if (!FxTimelineStore::isCutInVideoSheet(name) && !FxTimelineStore::sheetOf(name))
+        later << FxTimelineStore::sheetPath(name);
   }
   if (cutIn)
     for (const QString& path : CutInPreloader::collect(QStringList(species)).images)
       if (!path.startsWith(QLatin1String("fx/"))) later << path;
   later.removeDuplicates();
+  noteLoaded(later);
   auto decodingLater = cache.decodeAhead(later);
   co_await std::move(decodingLater);
 }
@@ -638,6 +650,13 @@ void BattlePreloader::reset() {
   st.manifests.clear();
   forgetLoads();
   st.lastReports.clear();
+}
+
+QStringList BattlePreloader::takeLoadedKeys() {
+  auto& keys = state().loadedKeys;
+  QStringList out(keys.begin(), keys.end());
+  keys.clear();
+  return out;
 }
 
 void BattlePreloader::forgetLoads() {

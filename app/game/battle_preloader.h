@@ -100,6 +100,10 @@ class BattlePreloader {
   // Forgets which loads were made, keeping the manifests and reports: a battle's teardown evicts
   // the art they loaded, which the next preload must then load again.
   static void forgetLoads();
+  // The image cache keys that preloads brought into the cache since the last call (decoded
+  // ahead by a match intro, or loaded here): the battle's art, which its teardown evicts with
+  // what the scene's own load decoded.
+  static QStringList takeLoadedKeys();
 
   // Decodes on worker threads the images preloadFighter would decode on this thread (the effect
   // sheets of the store's first load, the species' poses, the generic set, the abilities' art,

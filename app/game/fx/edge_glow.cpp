@@ -94,6 +94,12 @@ class MaskCache {
       order_.pop_back();
     }
   }
+  std::size_t bytes() const { return bytes_; }
+  void clear() {
+    entries_ = {};
+    order_ = {};
+    bytes_ = 0;
+  }
 
  private:
   struct Entry {
@@ -111,6 +117,13 @@ class MaskCache {
 
 MaskCache& maskCache() {
   static MaskCache c;
+  // Masks of a battle's frames: the next battle's load makes its own, of art it decodes anew.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "glow masks",
+                          .limit = MaskCache::kBudget,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return c.bytes(); },
+                          .release = [] { c.clear(); }});
   return c;
 }
 
@@ -383,6 +396,10 @@ class HaloGridCache {
     return entries_.front().grid;
   }
   std::size_t bytes() const { return bytes_; }
+  void clear() {
+    entries_ = {};
+    bytes_ = 0;
+  }
 
  private:
   struct Entry {
@@ -400,6 +417,12 @@ class HaloGridCache {
 
 HaloGridCache& haloGridCache() {
   static HaloGridCache c;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "glow halos",
+                          .limit = HaloGridCache::kBudget,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return c.bytes(); },
+                          .release = [] { c.clear(); }});
   return c;
 }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -28,6 +30,20 @@ namespace {
 QHash<qint64, std::shared_ptr<SparkArt>>& arts() {
   static QHash<qint64, std::shared_ptr<SparkArt>> a;
   return a;
+}
+
+// The pixels a measure was made of: their size and hash.
+struct ArtPixels {
+  QSize size;
+  std::size_t hash;
+  bool operator<(const ArtPixels& o) const {
+    return std::tuple(size.width(), size.height(), hash) <
+           std::tuple(o.size.width(), o.size.height(), o.hash);
+  }
+};
+std::map<ArtPixels, qint64>& keysByPixels() {
+  static std::map<ArtPixels, qint64> keys;
+  return keys;
 }
 
 std::shared_ptr<SparkArt> analyse(const QImage& source) {
@@ -207,8 +223,23 @@ const SparkArt* sparkArtOf(const QImage& image) {
   auto& a = arts();
   auto it = a.constFind(image.cacheKey());
   if (it != a.constEnd()) return it->get();
+  // The same art decoded again (a later battle's load decodes its effect sheets afresh) takes
+  // over the measure made for its earlier pixels rather than adding one per battle.
+  const QImage rgba = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const ArtPixels pixels{rgba.size(), qHashBits(rgba.constBits(), std::size_t(rgba.sizeInBytes()))};
+  auto& keys = keysByPixels();
+  if (auto same = keys.find(pixels); same != keys.end()) {
+    if (auto old = a.find(same->second); old != a.end()) {
+      std::shared_ptr<SparkArt> art = *old;
+      a.erase(old);
+      a.insert(image.cacheKey(), art);
+      same->second = image.cacheKey();
+      return art.get();
+    }
+  }
   auto art = analyse(image);
   a.insert(image.cacheKey(), art);
+  keys[pixels] = image.cacheKey();
   return art.get();
 }
 

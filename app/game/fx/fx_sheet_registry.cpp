@@ -3,7 +3,9 @@
 #include <QHash>
 
 #include <exception>
+#include <set>
 
+#include "canvas/cache_registry.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "log/diagnostic_log.h"
@@ -11,8 +13,25 @@
 namespace grivvet::fx {
 
 namespace {
+// Pixels of the sheets, each image once (a bake may register one under a second name).
+std::size_t registryBytes(const QHash<QString, std::shared_ptr<const SpriteSheet>>& sheets) {
+  std::set<qint64> seen;
+  std::size_t total = 0;
+  for (const auto& sheet : sheets)
+    if (sheet && seen.insert(sheet->image().cacheKey()).second)
+      total += std::size_t(sheet->image().sizeInBytes());
+  return total;
+}
+
 QHash<QString, std::shared_ptr<const SpriteSheet>>& registry() {
   static QHash<QString, std::shared_ptr<const SpriteSheet>> sheets;
+  // Effect art is a battle's: the next battle's load decodes it again (ahead, on the match
+  // intro's workers), so that between battles its pixels are not resident.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "effect sheets",
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return registryBytes(sheets); },
+                          .release = [] { clearFxSheets(); }});
   return sheets;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The shared hit-effect sheet registry: effect sheets registered once per program by name and
+// The shared hit-effect sheet registry: effect sheets registered for a battle by name and
 // found by every effect family (the timeline store looks here before warming its own sheets),
 // and the effect art preloader that fills it.
 

@@ -608,7 +608,7 @@ TEST(BattleAuraPlans, ASecondParalysisFindsItsAurasPlansStillKept) {
 
 // The paralysis victim's aura leans, and each body frame it leans on takes a field of some
 // hundreds of kilobytes: those come from the room the load mapped and faulted in, not from fresh
-// pages mid-cast. The last battle's close lets go of the fields and of the room.
+// pages mid-cast. The last battle's close lets go of the plans, their fields and the room.
 TEST(BattleAuraPlans, LeaningFieldsTakeTheRoomMappedAtLoadWhichGoesWithTheLastBattle) {
   if (FireAuraGlow::keptPlans() >= FireAuraGlow::kKeptPlanCount)
     GTEST_SKIP() << "the kept plans are full of another test's masks";
@@ -632,11 +632,11 @@ TEST(BattleAuraPlans, LeaningFieldsTakeTheRoomMappedAtLoadWhichGoesWithTheLastBa
   }
   ASSERT_GE(paralysis->game->logIndex(), 1u) << "the cast has not been played";
   EXPECT_LT(leastFree, FireAuraGlow::fieldStoreBytes()) << "no field was made in the room";
-  const std::size_t plans = FireAuraGlow::keptPlans();
   paralysis.reset();
   QCoreApplication::processEvents();  // the close's queued clean-up
   EXPECT_EQ(FireAuraGlow::fieldStoreBytes(), 0u) << "the room outlived the battle";
-  EXPECT_EQ(FireAuraGlow::keptPlans(), plans) << "the plans went with their fields";
+  // The plans are of this battle's masks: the next battle's load makes its own.
+  EXPECT_EQ(FireAuraGlow::keptPlans(), 0u) << "the plans outlived the battle";
 }
 
 TEST(BattlePreload, OnlyAFireOrPoisonAbilityWarmsTheAuraPlansAndOnlyPoisonLeans) {

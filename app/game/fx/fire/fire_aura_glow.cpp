@@ -566,6 +566,40 @@ std::vector<KeptPlan>& keptPlanList() {
   return *kept;
 }
 
+std::size_t keptAuraBufferBytes() {
+  std::size_t total = 0;
+  for (const KeptAuraBuffers& k : keptAuraBuffers())
+    for (const auto& frame : k.frames) total += frame.capacity() * sizeof(std::uint32_t);
+  return total;
+}
+
+// Plans of a battle's frames' masks and the frames its auras drew: the next battle warms its own
+// (its art, decoded anew, has masks of its own). The field store goes with its fields
+// (dropFields), as the last battle closes.
+struct KeptAuraEntries {
+  CacheRegistry::Handle plans =
+      CacheRegistry::add({.name = "aura plans",
+                          .limit = FireAuraGlow::kKeptPlanBytes,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return FireAuraGlow::keptPlanBytes(); },
+                          .release = [] { FireAuraGlow::forgetKeptPlans(); }});
+  CacheRegistry::Handle frames =
+      CacheRegistry::add({.name = "aura frames",
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return keptAuraBufferBytes(); },
+                          .release = [] { FireAuraGlow::dropKeptFrames(); }});
+  CacheRegistry::Handle fields =
+      CacheRegistry::add({.name = "aura field store",
+                          .kind = CacheRegistry::Kind::reserve,
+                          .limit = FireAuraGlow::kFieldStoreBytes,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return FireAuraGlow::fieldStoreBytes(); },
+                          .release = [] { FireAuraGlow::dropFields(); }});
+};
+void registerKeptAuraEntries() {
+  static const KeptAuraEntries entries;
+}
+
 }  // namespace
 
 std::size_t FireAuraGlow::keptPlans() {
@@ -594,6 +628,7 @@ void FireAuraGlow::forgetKeptPlans() {
 }
 
 void FireAuraGlow::reserveFieldStore() {
+  registerKeptAuraEntries();
   auto& store = fieldStore();
   std::lock_guard lock(store.mutex);
   store.letGo = false;
@@ -644,6 +679,7 @@ void FireAuraGlow::dropKeptFrames() {
 
 bool FireAuraGlow::warmPlan(const std::shared_ptr<const fx::GlowMask>& mask) {
   if (!mask || mask->cells <= 0) return false;
+  registerKeptAuraEntries();
   // Both fighters can burn at once: two auras' frames of the grid, their pages in.
   const Geometry g = geometryFor(mask->cells);
   const std::size_t cells = std::size_t(g.W) * std::size_t(g.H);
@@ -674,6 +710,7 @@ bool FireAuraGlow::warmPlan(const std::shared_ptr<const fx::GlowMask>& mask) {
 
 std::shared_ptr<const FireAuraGlow::Plan> FireAuraGlow::planFor(
     const std::shared_ptr<const fx::GlowMask>& mask, bool withField) {
+  registerKeptAuraEntries();
   auto& kept = keptPlanList();
   auto same = [&](const KeptPlan& k) {
     return !k.mask.owner_before(mask) && !mask.owner_before(k.mask) && !k.mask.expired();

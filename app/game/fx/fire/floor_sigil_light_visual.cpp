@@ -56,7 +56,12 @@ const LitLight& litLightOf(const LitKey& key, const QImage& image) {
       CacheRegistry::add({.name = "floor sigil lights",
                           .limit = kMaxLitBytes,
                           .scope = CacheRegistry::Scope::battle,
-                          .bytes = [] { return bytes; }});
+                          .bytes = [] { return bytes; },
+                          .release =
+                              [] {
+                                cache = {};
+                                bytes = 0;
+                              }});
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const double dw = std::abs(key.sx) * key.width, dh = std::abs(key.sy) * key.height;

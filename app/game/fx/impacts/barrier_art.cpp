@@ -1,8 +1,8 @@
 #include "fx/impacts/barrier_art.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPainter>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -50,9 +50,19 @@ double glowHue(const QString& element) {
 
 const QLatin1String kPremultiplied("@premultiplied");
 
-QSet<QString>& baked() {
-  static QSet<QString> names;
+// The backs baked, by the pixels registered for them: a sheet registered again since (the
+// effect sheets go with their battle and the next one's load registers the art afresh) is art
+// still to bake.
+QHash<QString, qint64>& baked() {
+  static QHash<QString, qint64> names;
   return names;
+}
+
+bool isBaked(const QString& name) {
+  const auto it = baked().constFind(name);
+  if (it == baked().cend()) return false;
+  const auto sheet = fx::fxSheet(name);
+  return sheet && sheet->image().cacheKey() == *it;
 }
 
 QSize cellOf(const SpriteSheet& sheet) {
@@ -172,7 +182,7 @@ void bakeBarrierFronts() {
 void bakeBarrierBacks() {
   const QString shadow = QStringLiteral("shadow_barrier_back_concept");
   const QString aether = QStringLiteral("aether_barrier_back_concept");
-  if (!fx::fxSheet(shadow) && !baked().contains(aether))
+  if (!fx::fxSheet(shadow) && !isBaked(aether))
     if (auto art = fx::fxSheet(aether)) fx::registerFxSheet(shadow, art);
   for (const QString& element : barrierElements()) {
     const QString name = element + QStringLiteral("_barrier_back_concept");
@@ -180,16 +190,13 @@ void bakeBarrierBacks() {
     if (!sheet) continue;
     const double shift = barrierBackHueShiftFor(element);
     if (!repaletted(element) && shift == 0) continue;
-    if (baked().contains(name)) continue;
-    baked().insert(name);
+    if (isBaked(name)) continue;
     const QImage image = repaletted(element) ? repalettedToHue(sheet->image(), glowHue(element))
                                              : hueRotated(sheet->image(), shift);
     const QSize cell = cellOf(*sheet);
-    if (image.isNull() || cell.isEmpty()) {
-      baked().remove(name);
-      continue;
-    }
+    if (image.isNull() || cell.isEmpty()) continue;
     fx::registerFxSheet(name, std::make_shared<SpriteSheet>(image, cell));
+    baked().insert(name, image.cacheKey());
     fx::registerFxSheet(name + kPremultiplied,
                         std::make_shared<SpriteSheet>(
                             image.convertToFormat(QImage::Format_ARGB32_Premultiplied), cell));
@@ -202,7 +209,10 @@ std::shared_ptr<const SpriteSheet> barrierBackForTints(const QString& name) {
 }
 
 QStringList bakedBarrierBacks() {
-  return QStringList(baked().begin(), baked().end());
+  QStringList names;
+  for (auto it = baked().cbegin(); it != baked().cend(); ++it)
+    if (isBaked(it.key())) names << it.key();
+  return names;
 }
 
 void clearBakedBarrierBacks() {

@@ -39,7 +39,7 @@ void bakeBarrierBacks();
 // "<name>@premultiplied", whose texels the tint maps as it draws them (a tint of the plain art
 // would premultiply a copy of the cell first). The registered sheet for the others; null for none.
 std::shared_ptr<const SpriteSheet> barrierBackForTints(const QString& name);
-// The backs whose bake has started or finished.
+// The backs baked from the sheets registered now.
 QStringList bakedBarrierBacks();
 // Forgets which backs were baked (tests).
 void clearBakedBarrierBacks();

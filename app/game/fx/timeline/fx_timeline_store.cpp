@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets/asset_bundle.h"
+#include "canvas/cache_registry.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
@@ -40,6 +41,18 @@ struct StoreState {
 
 StoreState& state() {
   static StoreState s;
+  // The timelines' sheets are a battle's art, warmed again by the next battle's load.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "effect timeline sheets",
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes =
+                              [] {
+                                std::size_t total = 0;
+                                for (const auto& [name, sheet] : s.extraSheets)
+                                  if (sheet) total += std::size_t(sheet->image().sizeInBytes());
+                                return total;
+                              },
+                          .release = [] { s.extraSheets.clear(); }});
   return s;
 }
 

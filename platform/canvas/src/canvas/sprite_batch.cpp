@@ -16,6 +16,7 @@
 #include <immintrin.h>
 #endif
 
+#include "canvas/cache_registry.h"
 #include "canvas/painting.h"
 
 namespace grivvet {
@@ -673,10 +674,24 @@ QImage tintedSpriteCell(const QImage& atlas, QRect source, QRgb color) {
     }
   };
   static std::unordered_map<Key, QImage, KeyHash> cache;
+  static std::size_t bytes = 0;
+  // Cells of the atlases a battle's particles draw.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "tinted sprite cells",
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return bytes; },
+                          .release =
+                              [] {
+                                cache = {};
+                                bytes = 0;
+                              }});
   const Key key{atlas.cacheKey(), source.x(), source.y(), source.width(), source.height(), color};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  if (cache.size() > 4096) cache.clear();
+  if (cache.size() > 4096) {
+    cache.clear();
+    bytes = 0;
+  }
   QImage cell(source.size(), QImage::Format_ARGB32_Premultiplied);
   cell.fill(Qt::transparent);
   SpriteCell c;
@@ -685,6 +700,7 @@ QImage tintedSpriteCell(const QImage& atlas, QRect source, QRgb color) {
   c.ty = 0;
   c.color = qRgba(qRed(color), qGreen(color), qBlue(color), 255);
   blitSprites(cell, atlas, std::span<const SpriteCell>(&c, 1), BlendMode::Src);
+  bytes += std::size_t(cell.sizeInBytes());
   cache.emplace(key, cell);
   return cell;
 }

@@ -78,9 +78,11 @@ struct RunsCache {
 
 RunsCache& runsCache() {
   static RunsCache cache;
+  // Battle scope: keyed by the image, and a battle's art goes with it.
   static const CacheRegistry::Handle entry =
       CacheRegistry::add({.name = "sprite runs",
                           .limit = kMaxCachedRunBytes,
+                          .scope = CacheRegistry::Scope::battle,
                           .bytes = [] { return cache.youngBytes + cache.oldBytes; },
                           .release =
                               [] {
@@ -322,15 +324,17 @@ constexpr std::size_t kMaxScaledBytes = std::size_t(64) << 20;
 const ScaledCell& scaledCellOf(const QImage& image, const QRect& r, int kx, int ky) {
   static std::unordered_map<ScaledKey, ScaledCell, ScaledKeyHash> cache;
   static std::size_t bytes = 0;
-  static const CacheRegistry::Handle entry = CacheRegistry::add({.name = "scaled sprite cells",
-                                                                 .limit = kMaxScaledBytes,
-                                                                 .bytes = [] { return bytes; },
-                                                                 .release =
-                                                                     [] {
-                                                                       flushBeforeRunsCleared();
-                                                                       cache.clear();
-                                                                       bytes = 0;
-                                                                     }});
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "scaled sprite cells",
+                          .limit = kMaxScaledBytes,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return bytes; },
+                          .release =
+                              [] {
+                                flushBeforeRunsCleared();
+                                cache.clear();
+                                bytes = 0;
+                              }});
   const ScaledKey key{{image.cacheKey(), r.x(), r.y(), r.width(), r.height()}, kx, ky};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -1364,6 +1368,7 @@ const TurnedSamples* keptTurnedSamples(const QImage& image, const QRectF& source
   static const CacheRegistry::Handle entry =
       CacheRegistry::add({.name = "turned sprite samples",
                           .limit = kMaxKeptTurnedBytes,
+                          .scope = CacheRegistry::Scope::battle,
                           .bytes = [] { return bytes + scratch.capacity() * sizeof(QRgb); },
                           .release =
                               [] {

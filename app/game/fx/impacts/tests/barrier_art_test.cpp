@@ -113,6 +113,25 @@ TEST_F(BarrierArt, BackBakeTurnsEachBackOnceAndDerivesShadowFromAether) {
   EXPECT_EQ(fx::fxSheet(QStringLiteral("nature_barrier_back_concept")), nature);
 }
 
+// The effect sheets go with each battle, and the next battle's load registers the plain art
+// again: a back baked for an earlier battle must be baked again, not taken as done.
+TEST_F(BarrierArt, ABackRegisteredAfreshIsBakedAgain) {
+  const QImage art = filled(QColor::fromHsvF(0.5f, 0.8f, 0.9f), 16, 8);
+  for (int battle = 0; battle < 2; ++battle) {
+    fx::clearFxSheets();
+    for (const QString& e : barrierElements())
+      if (e != QLatin1String("shadow")) registerImage(e + "_barrier_back_concept", art, 8);
+    bakeBarrierBacks();
+    for (const char* element : {"nature", "shadow"}) {
+      const auto back = fx::fxSheet(QString::fromLatin1(element) + "_barrier_back_concept");
+      ASSERT_TRUE(back) << element << " in battle " << battle;
+      EXPECT_EQ(back->image(),
+                hueRotated(art, barrierBackHueShiftFor(QString::fromLatin1(element))))
+          << element << " in battle " << battle;
+    }
+  }
+}
+
 TEST_F(BarrierArt, FrontBakeNeedsTheWindFront) {
   bakeBarrierFronts();
   for (const QString& e : barrierElements())

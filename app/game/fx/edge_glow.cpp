@@ -109,10 +109,6 @@ class MaskCache {
   std::unordered_map<QString, Entry> entries_;
   std::list<QString> order_;  // most recent first
   std::size_t bytes_ = 0;
-  CacheRegistry::Handle entry_ = CacheRegistry::add({.name = "edge glow masks",
-                                                     .limit = kBudget,
-                                                     .scope = CacheRegistry::Scope::battle,
-                                                     .bytes = [this] { return bytes_; }});
 };
 
 MaskCache& maskCache() {
@@ -409,10 +405,6 @@ class HaloGridCache {
   };
   std::list<Entry> entries_;  // most recent first
   std::size_t bytes_ = 0;
-  CacheRegistry::Handle entry_ = CacheRegistry::add({.name = "edge glow halos",
-                                                     .limit = kBudget,
-                                                     .scope = CacheRegistry::Scope::battle,
-                                                     .bytes = [this] { return bytes_; }});
 };
 
 HaloGridCache& haloGridCache() {

@@ -42,12 +42,6 @@ struct FieldStore {
 // Never destroyed, as the kept buffers: a plan freed late at exit still hands its field back.
 FieldStore& fieldStore() {
   static auto* store = new FieldStore;
-  static const CacheRegistry::Handle entry =
-      CacheRegistry::add({.name = "aura field arena",
-                          .kind = CacheRegistry::Kind::reserve,
-                          .limit = FireAuraGlow::kFieldStoreBytes,
-                          .scope = CacheRegistry::Scope::battle,
-                          .bytes = &FireAuraGlow::fieldStoreBytes});
   return *store;
 }
 
@@ -558,11 +552,6 @@ struct KeptPlan {
 // Never destroyed, as the kept buffers.
 std::vector<KeptPlan>& keptPlanList() {
   static auto* kept = new std::vector<KeptPlan>;
-  static const CacheRegistry::Handle entry =
-      CacheRegistry::add({.name = "aura plans",
-                          .limit = FireAuraGlow::kKeptPlanBytes,
-                          .scope = CacheRegistry::Scope::battle,
-                          .bytes = &FireAuraGlow::keptPlanBytes});
   return *kept;
 }
 

@@ -20,7 +20,7 @@ using R = ItemRarity;
 using catalogue::fx;
 using catalogue::passive;
 
-struct Row {
+struct ItemRow {
   const char* id;
   const char* name;
   const char* description;
@@ -33,7 +33,7 @@ struct Row {
   EffectTemplate passive;  // null: no passive
 };
 
-ItemPtr make(Row r) {
+ItemPtr make(ItemRow r) {
   auto item = std::make_shared<Item>();
   item->id = r.id;
   item->name = r.name;

@@ -212,18 +212,6 @@ inline int qtRound(double d) {
   return d >= 0.0 ? int(d + 0.5) : int(d - double(int(d - 1)) + 0.5) + int(d - 1);
 }
 
-// Qt's INTERPOLATE_PIXEL_255: (x * a + y * b) / 255 per channel, with Qt's rounding.
-inline std::uint32_t qtInterpolate255(std::uint32_t x, std::uint32_t a, std::uint32_t y,
-                                      std::uint32_t b) {
-  std::uint32_t t = (x & 0xff00ffu) * a + (y & 0xff00ffu) * b;
-  t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-  t &= 0xff00ffu;
-  x = ((x >> 8) & 0xff00ffu) * a + ((y >> 8) & 0xff00ffu) * b;
-  x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-  x &= 0xff00ff00u;
-  return x | t;
-}
-
 // The device pixels whose centres lie in (left, right] x (top, bottom] of a device rectangle.
 QRect centresWithin(const QRectF& r) {
   return QRect(QPoint(int(std::floor(r.left() - 0.5)) + 1, int(std::floor(r.top() - 0.5)) + 1),
@@ -235,10 +223,8 @@ inline std::uint32_t composeOne(std::uint32_t d, std::uint32_t s, std::uint32_t 
   const int da = int(d >> 24), sa = int(s >> 24);
   std::uint32_t out = std::uint32_t(255 - qtDiv255((255 - sa) * (255 - da))) << 24;
   if constexpr (mode == Composed::Plus) {
-    out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-      out |= std::uint32_t(std::min(int(d >> shift & 0xff) + int(s >> shift & 0xff), 255)) << shift;
-    return coverage == 255 ? out : qtInterpolate255(out, coverage, d, 255 - coverage);
+    out = addSaturated(d, s);
+    return coverage == 255 ? out : interpolate255(out, coverage, d, 255 - coverage);
   }
   for (int shift = 0; shift < 24; shift += 8) {
     const int dc = int(d >> shift) & 0xff, sc = int(s >> shift) & 0xff;
@@ -246,7 +232,7 @@ inline std::uint32_t composeOne(std::uint32_t d, std::uint32_t s, std::uint32_t 
                                            : qtDiv255(sc * dc + sc * (255 - da) + dc * (255 - sa));
     out |= std::uint32_t(c) << shift;
   }
-  return coverage == 255 ? out : qtInterpolate255(out, coverage, d, 255 - coverage);
+  return coverage == 255 ? out : interpolate255(out, coverage, d, 255 - coverage);
 }
 
 template <Composed mode>

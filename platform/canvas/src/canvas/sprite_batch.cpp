@@ -18,6 +18,7 @@
 
 #include "canvas/cache_registry.h"
 #include "canvas/painting.h"
+#include "canvas/pixels.h"
 
 namespace grivvet {
 
@@ -43,15 +44,6 @@ inline std::uint32_t vectorByteMul(std::uint32_t x, std::uint32_t a) {
   x = ((x >> 8) & 0xff00ffu) * a + 0x800080u;
   x = (x + ((x >> 8) & 0xff00ffu)) & 0xff00ff00u;
   return x | t;
-}
-
-inline std::uint32_t addSaturate(std::uint32_t a, std::uint32_t b) {
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t s = ((a >> shift) & 0xffu) + ((b >> shift) & 0xffu);
-    out |= std::min<std::uint32_t>(s, 255u) << shift;
-  }
-  return out;
 }
 
 // Per-sprite colour as channel multipliers on a 0..256 scale (256 keeps a channel as it is).
@@ -88,7 +80,7 @@ inline void blendPixel(std::uint32_t& d, std::uint32_t s) {
   const std::uint32_t sa = s >> 24;
   if (sa == 0) return;
   if constexpr (Mode == BlendMode::Plus) {
-    d = addSaturate(d, s);
+    d = addSaturated(d, s);
   } else if constexpr (Mode == BlendMode::DstOut) {
     d = vectorByteMul(d, 255u - sa);
   } else {

@@ -47,7 +47,7 @@
 #include "fx/poison/cell_runs.h"
 #include "fx/poison/poison_pool_tones.h"
 #include "fx/poison/zeroed_cells.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {

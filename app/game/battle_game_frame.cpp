@@ -36,7 +36,7 @@
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/poison/cell_runs.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {
@@ -267,7 +267,7 @@ void BattleGame::renderTree(QPainter& painter) {
     if (rows.top() <= first) first = std::max(first, rows.bottom() + 1);
     if (rows.bottom() + 1 >= last) last = std::min(last, rows.top());
   }
-  std::optional<fx::LaterCoverScope> covered;
+  std::optional<LaterCoverScope> covered;
   if (first > 0 || last < frame.height()) covered.emplace(device, first, last);
 
   if (transformed) {

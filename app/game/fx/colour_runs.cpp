@@ -14,7 +14,7 @@
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

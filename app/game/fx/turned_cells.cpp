@@ -17,7 +17,7 @@
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

@@ -27,7 +27,7 @@
 #include "fx/impacts/status_zones.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/poison/poison_fx.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 #include "scene_test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -810,7 +810,7 @@ class TintOverBars : public PositionComponent, public ScreenSpaceFx {
  public:
   explicit TintOverBars(QColor colour) : colour_(colour) { setPriority(950); }
   void render(QPainter& painter) override {
-    ASSERT_TRUE(fx::tintWholeImage(painter, QRectF(-10, -10, 1300, 740), colour_));
+    ASSERT_TRUE(tintWholeImage(painter, QRectF(-10, -10, 1300, 740), colour_));
   }
 
  private:

@@ -6,7 +6,7 @@
 
 #include "engine/game.h"
 #include "engine/timer_component.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 #include "simulation/over_time_effects.h"
 
 namespace grivvet::game {
@@ -84,7 +84,7 @@ void NatureBackdropTint::render(QPainter& painter) {
   c.setAlphaF(float(a));
   // Straight into the frame's pixels: the painter splits a fill this tall over its threads.
   const QRectF rect(QPointF(0, 0), size());
-  if (!fx::tintWholeImage(painter, rect, c)) painter.fillRect(rect, c);
+  if (!tintWholeImage(painter, rect, c)) painter.fillRect(rect, c);
 }
 
 NatureBackdropTint* spawnNatureBackdropTint(Component& game) {

@@ -22,7 +22,7 @@
 #include "fx/fx_timeline_spawn.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/timeline/timeline_player.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

@@ -15,7 +15,7 @@
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/shadow/shadow_fx.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

@@ -21,7 +21,7 @@
 #include "engine/visual_random.h"
 #include "fx/fx_host.h"
 #include "fx/tech/sniper_rifle.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

@@ -15,7 +15,7 @@
 #include "canvas/sprite_batch.h"
 #include "engine/sprite_blit.h"
 #include "fx/turned_cells.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace detail {

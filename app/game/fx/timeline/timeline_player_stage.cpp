@@ -18,7 +18,7 @@
 #include "fx/pixel_beam.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx/timeline/white_streak_exit.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

@@ -8,7 +8,7 @@
 
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tests/fx_test_support.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace {

@@ -15,7 +15,7 @@
 #include "fx/tech/sniper_rifle.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/texel_raster.h"
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace {

@@ -1,4 +1,4 @@
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
 #include <QColor>
 #include <QImage>
@@ -12,7 +12,7 @@
 
 #include "canvas/pixels.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 
 namespace {
 struct LaterCover {
@@ -86,4 +86,4 @@ bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour)
   return true;
 }
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

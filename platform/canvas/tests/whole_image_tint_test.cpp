@@ -7,9 +7,9 @@
 #include <cstring>
 #include <functional>
 
-#include "fx/whole_image_tint.h"
+#include "canvas/whole_image_tint.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 namespace {
 
 QImage background(QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
@@ -178,4 +178,4 @@ TEST(WholeImageTint, LeavesOtherPaintersToThePainter) {
 }
 
 }  // namespace
-}  // namespace grivvet::fx
+}  // namespace grivvet

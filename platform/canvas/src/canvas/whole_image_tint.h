@@ -12,7 +12,7 @@ class QPainter;
 class QRect;
 class QRectF;
 
-namespace grivvet::fx {
+namespace grivvet {
 
 // Covers every pixel of the painter's image with `colour` exactly as fillRect(rect, colour)
 // paints it, when `rect` (painter coordinates) covers the whole image, and returns true. False,
@@ -46,4 +46,4 @@ std::pair<int, int> rowsShownLater(const QPaintDevice* device, int height);
 // The same rows as a device rectangle across `device` (empty when none shows).
 QRect rectShownLater(const QPaintDevice* device);
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

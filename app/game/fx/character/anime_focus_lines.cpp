@@ -40,7 +40,7 @@ std::vector<QImage>& focusLinesSpares() {
 // The runs and fill spans of the last lines that left, whose room the next lines take: grown anew
 // for each cast, a whole view's runs faulted in fresh pages in its first frames.
 struct SpareRuns {
-  fx::ColourRuns runs, linesRuns;
+  ColourRuns runs, linesRuns;
   std::array<AliasedPolygonFill::Spans, 3> raySpans;
   bool held = false;
 };
@@ -224,8 +224,8 @@ void AnimeFocusLines::onRemove() {
     spare.raySpans = std::move(raySpans_);
     spare.held = true;
   }
-  runs_ = fx::ColourRuns();
-  linesRuns_ = fx::ColourRuns();
+  runs_ = ColourRuns();
+  linesRuns_ = ColourRuns();
   linesRunsStale_ = true;
   raySpans_ = {};
 }
@@ -311,7 +311,7 @@ void AnimeFocusLines::drawRays(QSizeF view, QPointF focus, double irisFactor) {
   // The rays of a colour are one winding fill, as the raster engine would fill them as a path.
   AliasedPolygonFill fill(QSize(w, h));
   const int groups = options_.accent ? 3 : 2;
-  fx::ColourRuns::Layer layers[3];
+  ColourRuns::Layer layers[3];
   for (int index = 0; index < groups; ++index) {
     fill.clear();
     for (const FocusRay& ray : rays_) {

@@ -17,7 +17,7 @@
 
 #include "engine/component.h"
 #include "fx/character/cinematic_random.h"
-#include "fx/colour_runs.h"
+#include "canvas/colour_runs.h"
 
 namespace grivvet {
 class PositionComponent;
@@ -110,8 +110,8 @@ class AnimeFocusLines : public Component, public TransientFx, public ScreenSpace
   QImage lines_;  // the rays alone; image_ is these with the occluders cut out
   QImage image_;
   std::vector<CutOut> cuts_;
-  fx::ColourRuns runs_;       // of image_
-  fx::ColourRuns linesRuns_;  // of lines_
+  ColourRuns runs_;       // of image_
+  ColourRuns linesRuns_;  // of lines_
   // The pixels each colour's fill laid, kept from one build of the rays to the next.
   std::array<AliasedPolygonFill::Spans, 3> raySpans_;
   bool linesRunsStale_ = true;

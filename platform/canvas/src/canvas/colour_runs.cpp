@@ -1,4 +1,4 @@
-#include "fx/colour_runs.h"
+#include "canvas/colour_runs.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,7 +16,7 @@
 #include "canvas/scaled_blit.h"
 #include "canvas/whole_image_tint.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 
 void ColourRuns::clear() {
   runs_.clear();
@@ -174,4 +174,4 @@ bool ColourRuns::draw(QPainter& painter, const QRectF& target, const QImage& ima
   return true;
 }
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

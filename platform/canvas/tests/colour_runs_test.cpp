@@ -13,10 +13,9 @@
 #include "canvas/aliased_polygon_fill.h"
 #include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
-#include "fx/colour_runs.h"
+#include "canvas/colour_runs.h"
 
 using namespace grivvet;
-using namespace grivvet::fx;
 
 namespace {
 

@@ -14,7 +14,7 @@
 class QImage;
 class QPainter;
 
-namespace grivvet::fx {
+namespace grivvet {
 
 class ColourRuns {
  public:
@@ -59,4 +59,4 @@ class ColourRuns {
   int width_ = 0, height_ = 0;
 };
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

@@ -20,7 +20,7 @@
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
-#include "fx/layer_erase.h"
+#include "canvas/layer_erase.h"
 #include "fx/texel_raster.h"
 
 namespace grivvet::fx {

@@ -14,7 +14,7 @@
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
-#include "fx/layer_erase.h"
+#include "canvas/layer_erase.h"
 #include "fx/particle_flight.h"
 
 using namespace grivvet;

@@ -9,7 +9,7 @@ class QImage;
 class QPainter;
 class QPoint;
 
-namespace grivvet::fx {
+namespace grivvet {
 
 // `rowSpans`, when given, holds one [first, last) column range per row outside which that row of
 // the layer is clear (first >= last: a clear row); the layer is not read there.
@@ -27,4 +27,4 @@ bool composeAndClear(QPainter& painter, QPoint at, QImage& layer,
 // Tests: whether the two may take the processor's wide lanes (the same bytes either way).
 void setWideCutOutAllowed(bool allowed);
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "fx/layer_erase.h"
+#include "canvas/layer_erase.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 namespace {
 
 QRgb premultipliedPixel(std::mt19937& rng, int alpha) {
@@ -203,4 +203,4 @@ TEST(LayerErase, ComposeLeavesOtherPaintersToTheCaller) {
 }
 
 }  // namespace
-}  // namespace grivvet::fx
+}  // namespace grivvet

@@ -1,4 +1,4 @@
-#include "fx/layer_erase.h"
+#include "canvas/layer_erase.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -12,7 +12,7 @@
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 
 namespace {
 
@@ -198,4 +198,4 @@ void setWideCutOutAllowed(bool allowed) {
   wideAllowed = allowed;
 }
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

@@ -21,7 +21,7 @@
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
 #include "canvas/layer_erase.h"
-#include "fx/texel_raster.h"
+#include "canvas/texel_raster.h"
 
 namespace grivvet::fx {
 

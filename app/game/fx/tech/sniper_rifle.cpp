@@ -13,7 +13,7 @@
 #include "engine/sprite.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
-#include "fx/texel_raster.h"
+#include "canvas/texel_raster.h"
 #include "fx/turned_cells.h"
 
 namespace grivvet::fx {

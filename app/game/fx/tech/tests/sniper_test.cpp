@@ -14,7 +14,7 @@
 #include "fx/tech/sniper_reticle.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/tests/fx_test_support.h"
-#include "fx/texel_raster.h"
+#include "canvas/texel_raster.h"
 #include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {

@@ -1,4 +1,4 @@
-#include "fx/texel_raster.h"
+#include "canvas/texel_raster.h"
 
 #include <QPainter>
 
@@ -9,7 +9,7 @@
 
 #include "canvas/scaled_blit.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 
 void drawTexelRaster(QPainter& painter, const QImage& raster, int originX, int originY,
                      double texel, const std::pair<int, int>* rowSpans) {
@@ -60,4 +60,4 @@ void drawTexelRaster(QPainter& painter, const std::function<void(QPainter&)>& dr
   drawTexelRaster(painter, raster, originX, originY, texel);
 }
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

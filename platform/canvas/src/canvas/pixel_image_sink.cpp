@@ -1,9 +1,9 @@
-#include "fx/pixel_image_sink.h"
+#include "canvas/pixel_image_sink.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace grivvet::fx {
+namespace grivvet {
 
 namespace {
 bool failingForTests = false;
@@ -63,4 +63,4 @@ bool PixelImageSink::start(std::optional<QImage> made, Done done) {
   return true;
 }
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

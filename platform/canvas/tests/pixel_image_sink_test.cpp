@@ -6,12 +6,19 @@
 #include <optional>
 #include <vector>
 
-#include "fx/pixel_image_sink.h"
-#include "fx/tests/fx_test_support.h"
+#include "canvas/pixel_image_sink.h"
 
-using namespace grivvet::fx;
+using namespace grivvet;
 
 namespace {
+
+// The sink delivers on a turn of the event loop: an application must exist.
+void ensureSinkEventLoop() {
+  static int argc = 1;
+  static char name[] = "grivvet_canvas_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
 
 struct Delivery {
   int calls = 0;
@@ -19,7 +26,7 @@ struct Delivery {
 };
 
 PixelImageSink::Done into(Delivery& d) {
-  fxtest::ensureEventLoop();
+  ensureSinkEventLoop();
   return [&d](std::optional<QImage> image) {
     ++d.calls;
     d.image = std::move(image);

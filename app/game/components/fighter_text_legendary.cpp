@@ -9,10 +9,10 @@
 
 #include "canvas/layer.h"
 #include "canvas/layer_buffers.h"
+#include "canvas/source_in_fill.h"
 #include "components/fighter_text_local.h"
 #include "engine/image_cache.h"
-#include "fx/source_in_fill.h"
-#include "fx/turned_cells.h"
+#include "engine/turned_cells.h"
 
 namespace grivvet::game {
 
@@ -155,7 +155,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   QPainter& lp = layer.painter();
   // Strips and bands straight into the layer's pixels where that gives the painter's own:
   // a row is a hundred strips and a few hundred bands a frame.
-  fx::drawTurnedCellBatch(lp, atlas, strips_);
+  drawTurnedCellBatch(lp, atlas, strips_);
 
   if (accent_) {
     QColor outline;
@@ -186,8 +186,8 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
           std::memset(own->scanLine(y), 0, std::size_t(area.width()) * 4);
         QPainter sp(own);
         sp.setTransform(T * QTransform::fromTranslate(-area.left(), -area.top()));
-        fx::drawTurnedCellBatch(
-            sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)), strips_);
+        drawTurnedCellBatch(sp, cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn)),
+                            strips_);
       }
       const QPointF origin = T.map(QPointF(0, 0));
       painter.save();
@@ -211,7 +211,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
           // The atlas's alpha is all or nothing, so this is the outline-coloured copy's result.
           QPainter sp(own);
           sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-          if (fx::SourceInFill direct; direct.open(sp))
+          if (SourceInFill direct; direct.open(sp))
             direct.fill(used, outline);
           else
             sp.fillRect(used, outline);
@@ -227,7 +227,7 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
     lp.save();
     lp.setRenderHint(QPainter::Antialiasing, false);
     lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    fx::SourceInFill direct;
+    SourceInFill direct;
     const bool straight = direct.open(lp);
     for (const Band& band : bands_) {
       if (straight)
@@ -240,13 +240,13 @@ void FighterTextRowComponent::renderLegendary(QPainter& painter) {
   layer.end();
 
   // The glyphs' dark outline returns over the bands, in black.
-  fx::drawTurnedCellBatch(painter, cache.get(atlas, legendaryInkFilter()), strips_,
-                          BlendMode::SrcOver, opacity_);
+  drawTurnedCellBatch(painter, cache.get(atlas, legendaryInkFilter()), strips_, BlendMode::SrcOver,
+                      opacity_);
 
   if (!flashes_.empty()) {
     const QImage white = cache.get(atlas, ColorFilter::mode(Qt::white, BlendMode::SrcIn));
     for (const Flash& f : flashes_)
-      fx::drawTurnedCellBatch(
+      drawTurnedCellBatch(
           painter, white,
           std::span<const SpriteCell>(strips_.data() + f.first, std::size_t(f.end - f.first)),
           BlendMode::SrcOver, f.alpha);

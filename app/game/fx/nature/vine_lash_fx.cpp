@@ -16,11 +16,11 @@
 #include "core/curves.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
+#include "engine/turned_cells.h"
 #include "fx/floor_pin.h"
 #include "fx/nature/nature_motes.h"
 #include "fx/particle_flight.h"
 #include "fx/piece_particle.h"
-#include "fx/turned_cells.h"
 #include "utils/json_text.h"
 
 namespace grivvet::game {
@@ -219,11 +219,11 @@ void VineLeafField::render(QPainter& painter) {
                                    {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (const auto& d : dirs) {
       painter.translate(d[0] * ring.offset * texel, d[1] * ring.offset * texel);
-      fx::drawTurnedCells(painter, image_, bloomCells_, BlendMode::Plus);
+      drawTurnedCells(painter, image_, bloomCells_, BlendMode::Plus);
       painter.translate(-d[0] * ring.offset * texel, -d[1] * ring.offset * texel);
     }
   }
-  fx::drawTurnedCells(painter, image_, cells_);
+  drawTurnedCells(painter, image_, cells_);
 }
 
 namespace {

@@ -7,14 +7,14 @@
 #include <numbers>
 #include <vector>
 
+#include "canvas/texel_raster.h"
 #include "engine/camera.h"
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
 #include "engine/sprite.h"
+#include "engine/turned_cells.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
-#include "canvas/texel_raster.h"
-#include "fx/turned_cells.h"
 
 namespace grivvet::fx {
 

@@ -10,9 +10,9 @@
 
 #include "canvas/blend_mode.h"
 #include "canvas/layer.h"
+#include "canvas/lit_bounds.h"
 #include "canvas/scaled_blit.h"
 #include "engine/sprite_blit.h"
-#include "fx/turned_cells.h"
 
 namespace grivvet::fx {
 

@@ -4,12 +4,11 @@
 // source-over and under 16 pixels across, as a thick line; a larger source-over one with its
 // transform blitter (three trapezoids, one texel walk); a level source-over one with its scale
 // blitter and a level additive one as a rectangle of texture spans. This route takes the same
-// fixed-point steps (the corners, the rows' edges, the texture's stepping and the composition's
-// rounding), so the pixels are Qt's, without its per-draw set-up and visiting only the pixels whose
-// samples can land on the cell's lit texels (mote art is mostly clear).
+// fixed-point steps (canvas/turned_line, canvas/texel_compose), so the pixels are Qt's, without
+// its per-draw set-up and visiting only the pixels whose samples can land on the cell's lit texels
+// (mote art is mostly clear). Held-back sprite draws of the painter are made first.
 
 #include <span>
-#include <vector>
 
 #include "canvas/blend_mode.h"
 #include "canvas/sprite_batch.h"
@@ -20,7 +19,7 @@ class QRect;
 class QRectF;
 class QTransform;
 
-namespace grivvet::fx {
+namespace grivvet {
 
 // As drawSprites(): in order, each cell through the direct route where it gives Qt's pixels
 // (white, or tinted through its tinted copy; source-over or Plus, scaled level or turned by an
@@ -46,21 +45,4 @@ bool blitTurnedCell(QPainter& painter, const QImage& atlas, const QRect& source,
 bool blitTurnedImage(QPainter& painter, const QImage& atlas, const QRect& source,
                      const QRectF& target, const QTransform& device, double opacity);
 
-// A row's pixels first..last of a fill.
-struct RowRun {
-  int y, first, last;
-};
-
-// The rows `rect` covers (top to bottom) as the raster engine fills it without antialiasing
-// under `device`, a turn by an angle that is not a multiple of 90 degrees with the same scale on
-// both axes, in an image whose pixels (or clip) are `clip`; answers true. False (no rows) where
-// the engine fills it another way: another transform, or a fill it cuts at the clip first.
-bool turnedRectRows(const QRectF& rect, const QTransform& device, const QRect& clip,
-                    std::vector<RowRun>& rows);
-
-// The bounds of the `cell` texels of `atlas` that are not fully clear (empty when none are), kept
-// per image (its cache key changes with its pixels) and cell: effects draw the same few cells many
-// times a frame.
-QRect litBounds(const QImage& atlas, const QRect& cell);
-
-}  // namespace grivvet::fx
+}  // namespace grivvet

@@ -1,4 +1,4 @@
-#include "fx/source_in_fill.h"
+#include "canvas/source_in_fill.h"
 
 #include <QColor>
 #include <QImage>
@@ -13,9 +13,9 @@
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/pixels.h"
-#include "fx/turned_cells.h"
+#include "canvas/turned_line.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 
 namespace {
 
@@ -138,4 +138,4 @@ void SourceInFill::fill(const QRectF& rect, const QColor& colour) {
     sourceInRun(bits, stride, wide, y, area.left(), area.right(), c);
 }
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

@@ -7,9 +7,9 @@
 #include <functional>
 #include <utility>
 
-#include "fx/source_in_fill.h"
+#include "canvas/source_in_fill.h"
 
-namespace grivvet::fx {
+namespace grivvet {
 namespace {
 
 // Every alpha, partly drawn pixels among clear ones.
@@ -89,4 +89,4 @@ TEST(SourceInFill, LeavesOtherPaintersToThePainter) {
 }
 
 }  // namespace
-}  // namespace grivvet::fx
+}  // namespace grivvet

@@ -11,7 +11,7 @@ class QImage;
 class QPainter;
 class QRectF;
 
-namespace grivvet::fx {
+namespace grivvet {
 
 class SourceInFill {
  public:
@@ -31,4 +31,4 @@ class SourceInFill {
   double m11_ = 1, m12_ = 0, m21_ = 0, m22_ = 1, dx_ = 0, dy_ = 0;
 };
 
-}  // namespace grivvet::fx
+}  // namespace grivvet

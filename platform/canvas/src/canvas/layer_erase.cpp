@@ -16,11 +16,11 @@ namespace grivvet {
 
 namespace {
 
-bool wideAllowed = true;
+bool cutOutWideAllowed = true;
 
 bool wide() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  return wideAllowed && cpuHasAvx2();
+  return cutOutWideAllowed && cpuHasAvx2();
 #else
   return false;
 #endif
@@ -195,7 +195,7 @@ bool composeAndClear(QPainter& painter, QPoint at, QImage& layer,
 }
 
 void setWideCutOutAllowed(bool allowed) {
-  wideAllowed = allowed;
+  cutOutWideAllowed = allowed;
 }
 
 }  // namespace grivvet

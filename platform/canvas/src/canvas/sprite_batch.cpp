@@ -16,6 +16,7 @@
 #include <immintrin.h>
 #endif
 
+#include "canvas/avx2_pixels.h"
 #include "canvas/cache_registry.h"
 #include "canvas/painting.h"
 #include "canvas/pixels.h"
@@ -145,11 +146,6 @@ void blendSpanSse2(std::uint32_t* out, const std::uint32_t* texels, int n, const
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GRIVVET_BLIT_AVX2 1
-
-bool cpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 bool avx2Allowed = true;  // tests and the benchmark turn it off to cover the SSE2 path
 

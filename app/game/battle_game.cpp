@@ -23,6 +23,7 @@
 #include "battle_preloader.h"
 #include "battle_scene_support.h"
 #include "canvas/cache_registry.h"
+#include "canvas/whole_image_tint.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/battle_text_language.h"
@@ -47,7 +48,6 @@
 #include "fx/poison/cell_runs.h"
 #include "fx/poison/poison_pool_tones.h"
 #include "fx/poison/zeroed_cells.h"
-#include "canvas/whole_image_tint.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {

@@ -17,6 +17,7 @@
 #include "battle_chest.h"
 #include "battle_preloader.h"
 #include "battle_scene_support.h"
+#include "canvas/whole_image_tint.h"
 #include "components/backdrop_layer.h"
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
@@ -36,7 +37,6 @@
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/poison/cell_runs.h"
-#include "canvas/whole_image_tint.h"
 #include "turn_playback.h"
 
 namespace grivvet::game {

@@ -16,12 +16,12 @@
 #endif
 
 #include "canvas/layer_buffers.h"
+#include "canvas/layer_erase.h"
+#include "canvas/texel_raster.h"
 #include "canvas/vector_state.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/visual_random.h"
-#include "canvas/layer_erase.h"
-#include "canvas/texel_raster.h"
 
 namespace grivvet::fx {
 

@@ -13,6 +13,7 @@
 #include "ability_sfx.h"
 #include "assets/asset_bundle.h"
 #include "canvas/pixels.h"
+#include "canvas/whole_image_tint.h"
 #include "components/background_particles.h"
 #include "components/effect_manager.h"
 #include "components/fighter_component.h"
@@ -27,7 +28,6 @@
 #include "fx/impacts/status_zones.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/poison/poison_fx.h"
-#include "canvas/whole_image_tint.h"
 #include "scene_test_support.h"
 
 #include <nlohmann/json.hpp>

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "canvas/aliased_polygon_fill.h"
+#include "canvas/colour_runs.h"
 #include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
-#include "canvas/colour_runs.h"
 
 using namespace grivvet;
 

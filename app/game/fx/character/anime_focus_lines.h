@@ -15,9 +15,9 @@
 #include <random>
 #include <vector>
 
+#include "canvas/colour_runs.h"
 #include "engine/component.h"
 #include "fx/character/cinematic_random.h"
-#include "canvas/colour_runs.h"
 
 namespace grivvet {
 class PositionComponent;

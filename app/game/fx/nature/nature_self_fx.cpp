@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "canvas/whole_image_tint.h"
 #include "engine/game.h"
 #include "engine/timer_component.h"
-#include "canvas/whole_image_tint.h"
 #include "simulation/over_time_effects.h"
 
 namespace grivvet::game {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "canvas/whole_image_tint.h"
 #include "components/fighter_component.h"
 #include "engine/game.h"
 #include "engine/paint_effects.h"
@@ -22,7 +23,6 @@
 #include "fx/fx_timeline_spawn.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "fx/timeline/timeline_player.h"
-#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "canvas/scaled_blit.h"
+#include "canvas/whole_image_tint.h"
 #include "core/curves.h"
 #include "engine/image_cache.h"
 #include "engine/paint_effects.h"
@@ -15,7 +16,6 @@
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/shadow/shadow_fx.h"
-#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

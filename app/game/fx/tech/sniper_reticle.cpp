@@ -15,13 +15,13 @@
 #include "canvas/pixel_runs.h"
 #include "canvas/pixels.h"
 #include "canvas/scaled_blit.h"
+#include "canvas/whole_image_tint.h"
 #include "engine/camera.h"
 #include "engine/game.h"
 #include "engine/notifying_vector.h"
 #include "engine/visual_random.h"
 #include "fx/fx_host.h"
 #include "fx/tech/sniper_rifle.h"
-#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

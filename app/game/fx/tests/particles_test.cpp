@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "canvas/layer_buffers.h"
+#include "canvas/layer_erase.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/position_component.h"
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/fire_spark_sprites.h"
-#include "canvas/layer_erase.h"
 #include "fx/particle_flight.h"
 
 using namespace grivvet;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "canvas/color_filter.h"
+#include "canvas/whole_image_tint.h"
 #include "core/curves.h"
 #include "engine/game.h"
 #include "engine/sprite_blit.h"
@@ -18,7 +19,6 @@
 #include "fx/pixel_beam.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx/timeline/white_streak_exit.h"
-#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include "canvas/whole_image_tint.h"
 #include "fx/shadow/veil_pillar.h"
 #include "fx/tests/fx_test_support.h"
-#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace {

@@ -8,14 +8,14 @@
 #include <numbers>
 
 #include "canvas/scaled_blit.h"
+#include "canvas/texel_raster.h"
+#include "canvas/whole_image_tint.h"
 #include "engine/sprite.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/tech/sniper_camera.h"
 #include "fx/tech/sniper_reticle.h"
 #include "fx/tech/sniper_rifle.h"
 #include "fx/tests/fx_test_support.h"
-#include "canvas/texel_raster.h"
-#include "canvas/whole_image_tint.h"
 
 namespace grivvet::fx {
 namespace {

@@ -29,6 +29,7 @@
 #include "ui/screens/dashboard/reward_sequence.h"
 #include "ui/screens/routes.h"
 #include "ui/views/dashboard/dashboard_character_panel.h"
+#include "ui/views/social/social_look.h"
 
 #include <algorithm>
 
@@ -80,10 +81,6 @@ TextStyle dashPixel(double size, QColor color, std::optional<int> weight = std::
           .fontSize = size,
           .fontWeight = weight,
           .color = color};
-}
-
-void click(state::ProviderContainer& c) {
-  startUnawaited(c.read(audioServiceProvider).playSfx(QStringLiteral("ui_click.mp3")));
 }
 
 // The loadout's edits go to the controller; sounds to the app's audio.
@@ -327,7 +324,7 @@ WidgetPtr FighterDashboardState::upperArea(const Fighter& live, const DashboardL
                   .onTap =
                       [self, c] {
                         if (!self->mounted()) return;
-                        click(*c);
+                        playBoardClick(*c);
                         showDialog(self->context(), [](BuildContext&) { return rosterScreen(); },
                                    {.barrierColor = QColor(0, 0, 0, 138)});
                       },

@@ -1,5 +1,5 @@
-// The families of generated art. Each family lives in one source file, so that an artist can
-// replace a whole family with drawn files (a real file under assets/ always wins).
+// The families of generated art. Each family lives in source files of its own, so that an artist
+// can replace a whole family with drawn files (a real file under assets/ always wins).
 #pragma once
 
 #include <QImage>
@@ -26,7 +26,8 @@ using Generator = std::function<void(const AssetEntry&, const GenContext&, const
 
 struct Family {
   std::string name;
-  std::string source;  // its source file: a change to it regenerates the family's files
+  // Its source files (its header when it has one): a change to any regenerates the family's files.
+  std::vector<std::string> sources;
   Generator generate;
 };
 
@@ -45,7 +46,7 @@ void saveImage(const QImage& image, const QString& file);
 // Writes mono float samples (-1..1) as MP3 (or WAV by extension) through libsndfile. Throws.
 void saveAudio(const std::vector<float>& samples, int sampleRate, const QString& file);
 
-// Family entry points (one per source file).
+// Family entry points (one per family).
 void generateCreature(const AssetEntry&, const GenContext&, const QString&);
 void generateBackdrop(const AssetEntry&, const GenContext&, const QString&);
 void generateUiPlate(const AssetEntry&, const GenContext&, const QString&);

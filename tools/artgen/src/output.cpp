@@ -14,17 +14,19 @@ namespace artgen {
 
 const std::vector<Family>& families() {
   static const std::vector<Family> all = {
-      {"creatures", "creatures.cpp", generateCreature},
-      {"backdrops", "backdrops.cpp", generateBackdrop},
-      {"ui", "ui_plates.cpp", generateUiPlate},
-      {"icons", "icon_sheets.cpp", generateIconSheet},
-      {"effects", "effect_sheets.cpp", generateEffectSheet},
-      {"font", "font_atlas.cpp", generateFontAtlas},
-      {"sounds", "sounds.cpp", generateSound},
-      {"music", "music.cpp", generateMusic},
-      {"voices", "voices.cpp", generateVoice},
-      {"nature", "nature_art.cpp", generateNatureArt},
-      {"entities", "entity_art.cpp", generateEntityArt},
+      {"creatures",
+       {"creatures.cpp", "creature_rig.h", "creature_rig.cpp", "creature_looks.cpp"},
+       generateCreature},
+      {"backdrops", {"backdrops.cpp"}, generateBackdrop},
+      {"ui", {"ui_plates.cpp"}, generateUiPlate},
+      {"icons", {"icon_sheets.cpp"}, generateIconSheet},
+      {"effects", {"effect_sheets.cpp"}, generateEffectSheet},
+      {"font", {"font_atlas.cpp"}, generateFontAtlas},
+      {"sounds", {"sounds.cpp"}, generateSound},
+      {"music", {"music.cpp"}, generateMusic},
+      {"voices", {"voices.cpp"}, generateVoice},
+      {"nature", {"nature_art.cpp"}, generateNatureArt},
+      {"entities", {"entity_art.cpp"}, generateEntityArt},
   };
   return all;
 }

@@ -42,7 +42,7 @@ std::string fingerprint(const AssetEntry& e, const Family& f, const GenContext& 
     return it == sources.end() ? std::string("?") : it->second;
   };
   std::string s = e.spec->dump();
-  s.append(1, '#').append(hashOf(f.source));
+  for (const auto& source : f.sources) s.append(1, '#').append(hashOf(source));
   for (const char* shared : kSharedSources) s.append(1, '#').append(hashOf(shared));
   if (e.family == "font") {
     s.append(1, '#').append(ctx.fontFile.toStdString());

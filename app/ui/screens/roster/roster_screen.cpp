@@ -29,6 +29,7 @@
 #include "simulation/fighter_archetype.h"
 #include "ui/screens/routes.h"
 #include "ui/views/social/offline_battles_dialog.h"
+#include "ui/views/social/social_look.h"
 
 #include <algorithm>
 
@@ -197,9 +198,7 @@ class RosterState final : public state::ConsumerState<RosterWidget> {
     auto* self = this;
     auto tabButton = [&](int index, QString label, int badge) {
       const bool selected = tab_ == index;
-      QColor dim = QColor(0xFF5D4037).toHsl();
-      dim = QColor::fromHslF(dim.hslHueF(), dim.hslSaturationF(),
-                             dim.lightnessF() + 0.2 * (1 - dim.lightnessF()));
+      const QColor dim = dimmedBrown();
       auto button =
           kit::GrivvButton::make({.label = label,
                                   .onPressed = [self, index] { self->selectTab(index); },
@@ -252,7 +251,7 @@ class RosterState final : public state::ConsumerState<RosterWidget> {
   void selectTab(int index) {
     if (!mounted()) return;
     auto* c = &ref().container();
-    startUnawaited(c->read(audioServiceProvider).playSfx(QStringLiteral("ui_click.mp3")));
+    playBoardClick(*c);
     setState([&] { tab_ = index; });
     if (index == 1) {
       setState([&] { seen_ = markUnlockedSeen(seen_, unlockedOf(*c)); });

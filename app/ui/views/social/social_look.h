@@ -1,7 +1,7 @@
 #pragma once
-// What the history, report, offline dialogs and the boards share: pixel text, the framed graphic
-// button, the VICTORY / DEFEAT plate, panels and row cards, snack bars, the date line and the
-// clipboard.
+// What the history, report, offline dialogs, the boards and the hub's roster share: pixel text,
+// the tabs' dimmed brown and click, the framed graphic button, the VICTORY / DEFEAT plate, panels
+// and row cards, snack bars, the date line and the clipboard.
 
 #include "grivvet/ui/basic.h"
 #include "grivvet/ui/text.h"
@@ -28,7 +28,8 @@ ui::TextStyle socialPixel(double size, QColor color = Qt::white);
 // tab not chosen.
 QColor dimmedBrown();
 
-// The click of a board's tab or button, started without waiting; a sound that fails stays quiet.
+// The click of a board's (or the hub's) tab or button, started without waiting; a sound that
+// fails stays quiet.
 void playBoardClick(state::ProviderContainer& container);
 
 // A server time as the server sent it (UTC, not the player's zone), e.g. "Dec 13, 2026 5:03 PM".

@@ -12,6 +12,7 @@
 #endif
 
 #include "canvas/bump_splat.h"
+#include "canvas/equal_run.h"
 #include "components/ellipse_shadow.h"
 #include "engine/position_component.h"
 #include "engine/sprite.h"
@@ -440,23 +441,6 @@ void splatBlobs(const std::vector<Blob>& blobs, double age, const FieldRows& g) 
   }
 }
 
-// The last cell of the stretch from `from` whose tones all equal tones[from], at most `to`:
-// four cells compared at a time (most stretches run for dozens of cells).
-int equalToneEnd(const int* tones, int from, int to) {
-  const int tone = tones[from];
-  int end = from;
-#if defined(__SSE2__)
-  const __m128i same = _mm_set1_epi32(tone);
-  for (; end + 4 <= to; end += 4) {
-    const int equal = _mm_movemask_ps(_mm_castsi128_ps(
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tones + end + 1)), same)));
-    if (equal != 0xF) return end + __builtin_ctz(unsigned(~equal));
-  }
-#endif
-  while (end < to && tones[end + 1] == tone) ++end;
-  return end;
-}
-
 // A shadow over the cells c0..c1 of a row: the tone of each wet cell whose sum
 // ((c + 0.5 - column) / halfW)² + bb is at most 1 darkens by its band of the sum. The wide path
 // does the same IEEE operations four cells at a time, so both give the same tones.
@@ -687,7 +671,7 @@ void PoisonPool::resolve(double k) {
     std::uint32_t* const colors = &color_[index(0, i)];
     for (int c = lo; c <= hi;) {
       const int tone = tones[c];
-      const int end = equalToneEnd(tones, c, hi);
+      const int end = equalRunEnd(tones, c, hi);
       if (tone >= 0) {
         const std::uint32_t color = toneColors[std::size_t(tone)];
         std::fill(colors + c, colors + end + 1, color);

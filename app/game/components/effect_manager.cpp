@@ -14,7 +14,7 @@
 #include "fx/ability/cast_rules.h"
 #include "fx/character/character_fx.h"
 #include "fx/glow_blink.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/amount_shares.h"
 #include "fx/impacts/hit_reactions.h"
 
 namespace grivvet::game {

@@ -2,6 +2,7 @@
 
 #include "engine/component.h"
 #include "engine/position_component.h"
+#include "engine/timer_component.h"
 #include "fx/fx_host.h"
 
 namespace grivvet::fx {
@@ -39,6 +40,10 @@ void afterIfAllMounted(FxHost& host, double seconds, std::vector<PositionCompone
       if (!r.get() || !r.get()->isMounted()) return;
     if (auto* g = gameRef.get()) step(*g);
   });
+}
+
+void timerOn(Component* on, double seconds, std::function<void()> step) {
+  if (on) on->add(std::make_unique<TimerComponent>(seconds, std::move(step)));
 }
 
 }  // namespace grivvet::fx

@@ -1,7 +1,7 @@
 #pragma once
 // The small questions every effect family asks of a fighter: where a point of its body is, which
 // way it faces, whether it is still on the stage, and a step that runs later only while its
-// fighters are still there.
+// fighters (or the component it waits on) are still there.
 
 #include <QPointF>
 
@@ -29,5 +29,8 @@ void afterIfMounted(FxHost& host, double seconds, PositionComponent* fighter,
 // The same for a step that needs every one of `fighters`.
 void afterIfAllMounted(FxHost& host, double seconds, std::vector<PositionComponent*> fighters,
                        std::function<void(Component&)> step);
+
+// A one-shot timer on `on` (none for null): it ticks only while that component is in the scene.
+void timerOn(Component* on, double seconds, std::function<void()> step);
 
 }  // namespace grivvet::fx

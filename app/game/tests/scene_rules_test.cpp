@@ -15,7 +15,7 @@
 #include "components/battle_text_language.h"
 #include "components/effect_manager.h"
 #include "components/ellipse_shadow.h"
-#include "fx/impacts/hit_fx.h"
+#include "fx/impacts/amount_shares.h"
 #include "overgrowth_tracker.h"
 #include "scene_visuals.h"
 #include "simulation/over_time_effects.h"

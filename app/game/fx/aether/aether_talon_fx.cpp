@@ -4,6 +4,7 @@
 #include "engine/sprite.h"
 #include "engine/visual_random.h"
 #include "fx/aether/ref_registry.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/fx_timeline_spawn.h"
@@ -212,8 +213,7 @@ void spawnAetherTalonDashMotes(FxHost& scene, PositionComponent* fighter, double
   if (!game || !fighter) return;
   const double facing = facingOf(fighter);
   const double width = fighter->width();
-  spawnAetherTalonMotes(*game, {fighter->position().value() - QPointF(0, 0.5 * fighter->height()),
-                                14, facing, width, 0.9});
+  spawnAetherTalonMotes(*game, {raisedOn(fighter, 0.5), 14, facing, width, 0.9});
   Component::Ref<PositionComponent> ref(fighter);
   Component::Ref<Component> gameRef(game);
   for (double t : steppedTimes(0.05, seconds))
@@ -221,8 +221,7 @@ void spawnAetherTalonDashMotes(FxHost& scene, PositionComponent* fighter, double
       auto* f = ref.get();
       auto* g = gameRef.get();
       if (!f || !g || !f->isMounted()) return;
-      spawnAetherTalonMotes(
-          *g, {f->position().value() - QPointF(0, 0.45 * f->height()), 2, -facing, width, 0.35});
+      spawnAetherTalonMotes(*g, {raisedOn(f, 0.45), 2, -facing, width, 0.35});
     });
   for (double t : steppedTimes(0.09, seconds))
     scene.addGameDelayed(t, [ref, gameRef, facing] {
@@ -247,8 +246,7 @@ void spawnAetherTalonHitRune(FxHost& scene, PositionComponent* attacker,
   s.mirrored = facing < 0;
   spawnAetherTimeline(*game, "aether_talon_burst_timeline", target, s);
   spawnAetherTimeline(*game, "aether_talon_hit_rune_timeline", target, s);
-  spawnAetherTalonMotes(*game, {target->position().value() - QPointF(0, 0.5 * target->height()), 28,
-                                facing, target->width(), 1});
+  spawnAetherTalonMotes(*game, {raisedOn(target, 0.5), 28, facing, target->width(), 1});
 }
 
 int aetherHeldCount() {

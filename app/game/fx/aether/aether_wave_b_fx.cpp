@@ -80,18 +80,16 @@ void spawnAetherFocusLines(Component& game, PositionComponent* fighter, double s
   if (!fighter) return;
   const double w = fighter->width();
   game.add(std::make_unique<game::AnimeFocusLines>(
-      QColor::fromRgba(0xFFB8F8E0), QColor::fromRgba(0xFF309080),
-      fighter->position().value() - QPointF(0, 0.5 * fighter->height()), fighter, seconds,
-      std::max(1.5, 3 * (w > 0 ? w / 256 : 1.0)),
+      QColor::fromRgba(0xFFB8F8E0), QColor::fromRgba(0xFF309080), raisedOn(fighter, 0.5), fighter,
+      seconds, std::max(1.5, 3 * (w > 0 ? w / 256 : 1.0)),
       game::FocusLinesOptions{.accent = QColor::fromRgba(0xFF50C0B0), .accentShare = 0.5}));
 }
 
 int spawnAetherFighterMotes(Component& game, PositionComponent* fighter, int count, double dir,
                             double height, double speed) {
   if (!fighter) return 0;
-  return spawnAetherTalonMotes(
-      game, {fighter->position().value() - QPointF(0, height * fighter->height()), count, dir,
-             fighter->width(), speed});
+  return spawnAetherTalonMotes(game,
+                               {raisedOn(fighter, height), count, dir, fighter->width(), speed});
 }
 
 void spawnAetherEnergyTransfer(FxHost& scene, const QString& abilityId, int amount,

@@ -16,6 +16,7 @@
 #include "engine/game.h"
 #include "engine/position_component.h"
 #include "fx/cinema.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 
 namespace grivvet::game {
@@ -130,10 +131,8 @@ AnimeFocusLines::AnimeFocusLines(QColor main, QColor second, QPointF focus, Posi
 }
 
 AnimeFocusLines::AnimeFocusLines(PositionComponent* host, double seconds)
-    : AnimeFocusLines(
-          QColor::fromRgba(0xFFFFF1B0u), QColor::fromRgba(0xFFD62F1Eu),
-          host ? host->position().value() - QPointF(0, 0.5 * host->height()) : QPointF(), host,
-          seconds, 3) {}
+    : AnimeFocusLines(QColor::fromRgba(0xFFFFF1B0u), QColor::fromRgba(0xFFD62F1Eu),
+                      host ? fx::raisedOn(host, 0.5) : QPointF(), host, seconds, 3) {}
 
 AnimeFocusLines::Iris AnimeFocusLines::irisAt(double age, double duration, double fadeOut) {
   const double q = duration > 0 ? age / duration : 1;

@@ -16,7 +16,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
-#include "canvas/pixels.h"
+#include "canvas/colour_block.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -631,69 +631,10 @@ class DirectRunFill {
     const int right = std::min(qRound(mapped.right()) - 1, bounds_.right());
     const int bottom = std::min(qRound(mapped.bottom()) - 1, bounds_.bottom());
     if (left > right || top > bottom) return;
-    const int width = right - left + 1;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (alpha < 255 && cpuHasAvx2()) {
-      blendRunAvx2(left, top, bottom, width, c);
-      return;
-    }
-#endif
-    for (int y = top; y <= bottom; ++y) {
-      auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_) + left;
-      if (alpha == 255)
-        std::fill(row, row + width, c);
-      else
-        blendColourSpan(row, width, c);
-    }
+    fillColourBlock(bits_, stride_, left, top, right - left + 1, bottom - top + 1, c);
   }
 
  private:
-#if defined(__x86_64__) && defined(__GNUC__)
-  // The colour over rows [top, bottom] of a run `width` pixels wide from `left`, its constants
-  // and masks made once for every row (a run is mostly a cell or two wide and a few rows high):
-  // a run at most four pixels wide two rows a turn, a wider one eight pixels a turn and the rest
-  // of each row in one masked turn.
-  __attribute__((target("avx2"))) void blendRunAvx2(int left, int top, int bottom, int width,
-                                                    QRgb c) {
-    const __m256i keep = _mm256_set1_epi16(short(255 - qAlpha(c)));
-    const __m256i lift = colourLiftAvx2(c);
-    auto row = [&](int y) { return reinterpret_cast<int*>(bits_ + y * stride_) + left; };
-    if (width <= 4) {
-      const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(width), _mm_setr_epi32(0, 1, 2, 3));
-      int y = top;
-      for (; y < bottom; y += 2) {
-        int* const a = row(y);
-        int* const b = row(y + 1);
-        const __m256i blended = colourOverAvx2(
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskload_epi32(a, mask)),
-                                    _mm_maskload_epi32(b, mask), 1),
-            keep, lift);
-        _mm_maskstore_epi32(a, mask, _mm256_castsi256_si128(blended));
-        _mm_maskstore_epi32(b, mask, _mm256_extracti128_si256(blended, 1));
-      }
-      if (y == bottom) {
-        int* const a = row(y);
-        const __m256i d = _mm256_castsi128_si256(_mm_maskload_epi32(a, mask));
-        _mm_maskstore_epi32(a, mask, _mm256_castsi256_si128(colourOverAvx2(d, keep, lift)));
-      }
-      return;
-    }
-    const int whole = width & ~7;
-    const __m256i rest = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - whole),
-                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    for (int y = top; y <= bottom; ++y) {
-      int* const at = row(y);
-      for (int x = 0; x < whole; x += 8) {
-        auto* eight = reinterpret_cast<__m256i*>(at + x);
-        _mm256_storeu_si256(eight, colourOverAvx2(_mm256_loadu_si256(eight), keep, lift));
-      }
-      if (whole < width)
-        _mm256_maskstore_epi32(at + whole, rest,
-                               colourOverAvx2(_mm256_maskload_epi32(at + whole, rest), keep, lift));
-    }
-  }
-#endif
-
   // QTransform::mapRect's arithmetic for a level, unmirrored transform, without its call (a
   // burst maps thousands of runs a frame).
   QRectF map(const QRectF& r) const {

@@ -24,6 +24,7 @@
 #include "fx/character/cutin_preloader.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/earth/floor_burst_fx.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire/floor_sigil_light_visual.h"
 #include "fx/fire/phoenix_rite_fx.h"
 #include "fx/fx_host.h"
@@ -184,7 +185,7 @@ fx::FxScript propStrikePreview(CharacterFxContext ctx, std::string abilityId) {
   PositionComponent* target = ctx.other ? ctx.other : ctx.host;
   const double d = target->x() >= ctx.host->x() ? 1 : -1;
   const double w = widthOf(ctx);
-  const QPointF hit = target->position().value() - QPointF(0, 0.55 * target->height());
+  const QPointF hit = fx::raisedOn(target, 0.55);
   const QPointF hand = feetOf(ctx) + QPointF(w * d * 0.22, -0.5 * heightOf(ctx));
   Game* game = ctx.game;
   const QString id = QString::fromStdString(abilityId);

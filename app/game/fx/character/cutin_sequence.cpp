@@ -26,6 +26,7 @@ bool cutInPlaysFor(const Fighter& fighter, const BattleLog& log) {
 #include "fx/character/cutin_preloader.h"
 #include "fx/cut_in_card.h"
 #include "fx/earth/earth_fx.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire/fire_vortex.h"
 #include "fx/fire/pyre_burst_burn_fx.h"
 #include "fx/fx_host.h"
@@ -254,7 +255,7 @@ void fireSparkSwarms(Component& game, FighterComponent* target, int stacks) {
   shape.pathWeight = 1.0;
   shape.delayMax = 0.03;
   shape.jitter = 0.08;
-  const QPointF chest = target->position().value() - QPointF(0, 0.45 * target->height());
+  const QPointF chest = fx::raisedOn(target, 0.45);
   for (int j = 0; j < stacks; ++j) {
     const double dx = (j % 2 == 1 ? 1 : -1) * j * 6.0;
     VisualRandom random{std::uint64_t(j)};

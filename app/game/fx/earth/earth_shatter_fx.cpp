@@ -10,6 +10,7 @@
 #include "fx/aether/aether_wave_b_fx.h"
 #include "fx/character/character_fx.h"
 #include "fx/earth/dirt_particles.h"
+#include "fx/fighter_steps.h"
 #include "fx/floor_pin.h"
 #include "fx/fx_host.h"
 #include "fx/nature/nature_attack_fx.h"
@@ -133,9 +134,8 @@ void spawnEarthShatterEruption(FxHost& scene, PositionComponent* target,
     return out;
   };
   game->add(std::make_unique<game::AnimeFocusLines>(
-      QColor::fromRgba(palette.core), QColor::fromRgba(palette.floor),
-      target->position().value() - QPointF(0, 0.5 * target->height()), target, 0.5,
-      w > 0 ? std::max(1.5, 3 * w / 256) : 3.0, std::move(lines)));
+      QColor::fromRgba(palette.core), QColor::fromRgba(palette.floor), raisedOn(target, 0.5),
+      target, 0.5, w > 0 ? std::max(1.5, 3 * w / 256) : 3.0, std::move(lines)));
 }
 
 EarthShatterGrip::EarthShatterGrip(PositionComponent* fighter, game::VineLashFramePiece* piece,

@@ -7,10 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
+#include "canvas/bump_splat.h"
 #include "fx/timeline/floor_burst.h"
 
 namespace grivvet::game {
@@ -164,73 +161,14 @@ void dropFieldScraps(std::vector<std::int8_t>& tones, int cols, int rows, int mi
   }
 }
 
-namespace {
-
-// One row of a blob's splat over columns c0..c1; the wide path does the same IEEE operations four
-// lanes at a time (no fused multiply-add), so both give the same floats.
-void splatGasRowPlain(float* row, int c0, int c1, double cell, double originX, double dy,
-                      const GasBlob& b) {
-  for (int c = c0; c <= c1; ++c) {
-    const double dx = originX + (c + 0.5) * cell - b.x;
-    const double along = dx * b.cos + dy * b.sin;
-    const double across = -dx * b.sin + dy * b.cos;
-    const double q = 1 - along * along / (b.rx * b.rx) - across * across / (b.ry * b.ry);
-    if (q <= 0) continue;
-    row[c] += float(b.tier == GasTier::hole ? -q * q : q * q);
-  }
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void splatGasRowWide(float* row, int c0, int c1, double cell,
-                                                     double originX, double dy, const GasBlob& b) {
-  const __m256d half = _mm256_set1_pd(0.5), cellv = _mm256_set1_pd(cell);
-  const __m256d ox = _mm256_set1_pd(originX), bx = _mm256_set1_pd(b.x);
-  const __m256d cs = _mm256_set1_pd(b.cos), sn = _mm256_set1_pd(b.sin);
-  const __m256d dyv = _mm256_set1_pd(dy), one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
-  const __m256d rx2 = _mm256_set1_pd(b.rx * b.rx), ry2 = _mm256_set1_pd(b.ry * b.ry);
-  const __m256d dySin = _mm256_mul_pd(dyv, sn), dyCos = _mm256_mul_pd(dyv, cs);
-  const __m256d sign = _mm256_set1_pd(b.tier == GasTier::hole ? -0.0 : 0.0);
-  int c = c0;
-  for (; c + 3 <= c1; c += 4) {
-    const __m256d col = _mm256_cvtepi32_pd(_mm_set_epi32(c + 3, c + 2, c + 1, c));
-    const __m256d dx =
-        _mm256_sub_pd(_mm256_add_pd(ox, _mm256_mul_pd(_mm256_add_pd(col, half), cellv)), bx);
-    const __m256d along = _mm256_add_pd(_mm256_mul_pd(dx, cs), dySin);
-    const __m256d across =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_xor_pd(dx, _mm256_set1_pd(-0.0)), sn), dyCos);
-    const __m256d q =
-        _mm256_sub_pd(_mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(along, along), rx2)),
-                      _mm256_div_pd(_mm256_mul_pd(across, across), ry2));
-    const __m256d w =
-        _mm256_and_pd(_mm256_xor_pd(_mm256_mul_pd(q, q), sign), _mm256_cmp_pd(q, zero, _CMP_GT_OQ));
-    _mm_storeu_ps(row + c, _mm_add_ps(_mm_loadu_ps(row + c), _mm256_cvtpd_ps(w)));
-  }
-  splatGasRowPlain(row, c, c1, cell, originX, dy, b);
-}
-#endif
-
-}  // namespace
-
 void splatGasBlob(std::vector<float>& density, int cols, int rows, double cell, double originX,
                   double originY, const GasBlob& b) {
   if (!(b.rx > 0) || !(b.ry > 0)) return;
   const CellBox box = boxOf(b, cols, rows, cell, originX, originY);
-#if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-#else
-  constexpr bool wide = false;
-#endif
-  for (int r = box.r0; r <= box.r1; ++r) {
-    float* row = density.data() + std::size_t(r) * cols;
-    const double dy = originY + (r + 0.5) * cell - b.y;
-#if defined(__x86_64__)
-    if (wide) {
-      splatGasRowWide(row, box.c0, box.c1, cell, originX, dy, b);
-      continue;
-    }
-#endif
-    splatGasRowPlain(row, box.c0, box.c1, cell, originX, dy, b);
-  }
+  const TurnedBump bump{b.x, b.cos, b.sin, b.rx, b.ry, b.tier == GasTier::hole};
+  for (int r = box.r0; r <= box.r1; ++r)
+    addTurnedBumpRow(density.data() + std::size_t(r) * cols, box.c0, box.c1, cell, originX,
+                     originY + (r + 0.5) * cell - b.y, bump);
 }
 
 GasRaster rasterizeGas(const std::vector<GasBlob>& blobs, int step, std::int64_t seed, double cell,

@@ -14,6 +14,7 @@
 #include "engine/sprite_component.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
 #include "fx/glow_blink.h"
@@ -221,9 +222,8 @@ bool spawnNaturePuff(Component& scene, PositionComponent* fighter, int priority)
   const int frames = std::min(8, sheet->count());
   if (frames <= 0) return false;
   auto* puff = scene.addNew<SpriteAnimationComponent>(
-      sheet->animation(0, frames, 1.0 / 12, Loop::No),
-      fighter->position().value() - QPointF(0, 0.58 * fighter->height()), QSizeF(282, 282),
-      Anchor::center);
+      sheet->animation(0, frames, 1.0 / 12, Loop::No), fx::raisedOn(fighter, 0.58),
+      QSizeF(282, 282), Anchor::center);
   puff->removeOnFinish = true;
   puff->setPriority(priority);
   return true;

@@ -13,6 +13,7 @@
 #include "engine/paint_effects.h"
 #include "engine/visual_random.h"
 #include "fx/ability/ability_palette.h"
+#include "fx/fighter_steps.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
 #include "fx/impacts/fx_delay.h"
@@ -156,9 +157,8 @@ Completion::Awaiter spawnSpikeBurst(Component& scene, PositionComponent* fighter
   const std::int64_t seed = hitRandom().nextInt(1 << 30);
   SpikeField field = castSpikeField(seed, fighter->height(), fighter->width());
   const double seconds = field.seconds;
-  scene.addNew<SpikeBurstComponent>(
-      fighter->position().value() - QPointF(0, 0.45 * fighter->height()), std::move(field),
-      spikeTones(palette), 0.08, spikeFlashTones(palette));
+  scene.addNew<SpikeBurstComponent>(fx::raisedOn(fighter, 0.45), std::move(field),
+                                    spikeTones(palette), 0.08, spikeFlashTones(palette));
   runAfter(&scene, seconds, done);
   return done->wait();
 }

@@ -9,6 +9,7 @@
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire/overgrowth_flame_ring.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/floor_pin.h"
@@ -63,10 +64,7 @@ void AscensionSpiral::onMount() {
     auto* s = self.get();
     return s ? s->front() : 0;
   };
-  zone.alive = [self] {
-    auto* s = self.get();
-    return s && s->isMounted() && !s->isRemoving();
-  };
+  zone.alive = [self] { return fx::isPresent(self.get()); };
   zone.fighter = fighter_.get();
   fx::addParticleDepthZone(game, std::move(zone));
 }

@@ -6,7 +6,6 @@
 
 #include "components/fighter_component.h"
 #include "engine/game.h"
-#include "engine/timer_component.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/fighter_steps.h"
 #include "fx/floor_pin.h"
@@ -77,9 +76,9 @@ void later(Component& game, PositionComponent* victim, double delay,
            std::function<void(Component&, PositionComponent*)> place) {
   Component::Ref<PositionComponent> ref(victim);
   Component::Ref<Component> scene(&game);
-  game.add(std::make_unique<TimerComponent>(delay, [ref, scene, place] {
+  fx::timerOn(&game, delay, [ref, scene, place] {
     if (auto* g = scene.get(); g && fx::isPresent(ref.get())) place(*g, ref.get());
-  }));
+  });
 }
 
 void laterFitted(Component& game, PositionComponent* victim, double delay, const char* id,

@@ -18,6 +18,7 @@
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/floor_sort_layer.h"
 #include "fx/nature/nature_motes.h"
@@ -80,10 +81,9 @@ void addNatureFocusLines(Component& game, PositionComponent* on, double seconds,
       if (fighterPresent(ref.get())) out.push_back(ref.get());
     return out;
   };
-  game.add(std::make_unique<AnimeFocusLines>(
-      QColor::fromRgba(nature.core), QColor::fromRgba(nature.floor),
-      on->position().value() - QPointF(0, 0.5 * on->height()), on, seconds, scale,
-      std::move(lines)));
+  game.add(std::make_unique<AnimeFocusLines>(QColor::fromRgba(nature.core),
+                                             QColor::fromRgba(nature.floor), fx::raisedOn(on, 0.5),
+                                             on, seconds, scale, std::move(lines)));
 }
 
 }  // namespace

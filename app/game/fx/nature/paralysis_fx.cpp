@@ -28,11 +28,6 @@ namespace grivvet::fx {
 
 namespace {
 
-// A one-shot timer on a component: it ticks only while that component is in the scene.
-void at(Component* on, double seconds, std::function<void()> callback) {
-  if (on) on->add(std::make_unique<TimerComponent>(seconds, std::move(callback)));
-}
-
 const FxClip* clipOf(const FxTimeline& timeline, FxClipKind kind) {
   for (const FxTrack& track : timeline.tracks)
     for (const FxClip& clip : track.clips)
@@ -107,9 +102,8 @@ void spawnParalysisLock(Component& scene, PositionComponent* victim, const Palet
   const PaletteRef palette = given ? given : abilityPalette("poison");
   const double w = victim->width();
   scene.add(std::make_unique<game::AnimeFocusLines>(
-      QColor::fromRgba(palette->core), QColor::fromRgba(palette->floor),
-      victim->position().value() - QPointF(0, 0.5 * victim->height()), victim, 0.45,
-      std::max(1.5, 3 * (w > 0 ? w / 256 : 1))));
+      QColor::fromRgba(palette->core), QColor::fromRgba(palette->floor), raisedOn(victim, 0.5),
+      victim, 0.45, std::max(1.5, 3 * (w > 0 ? w / 256 : 1))));
   struct Blast {
     double dx, dy, t;
   };
@@ -117,7 +111,7 @@ void spawnParalysisLock(Component& scene, PositionComponent* victim, const Palet
   Component::Ref<Component> sceneRef(&scene);
   Component::Ref<PositionComponent> ref(victim);
   for (const Blast& b : kBlasts)
-    at(victim, b.t, [sceneRef, ref, b, w] {
+    timerOn(victim, b.t, [sceneRef, ref, b, w] {
       Component* s = sceneRef.get();
       PositionComponent* v = ref.get();
       if (!s || !isPresent(v)) return;
@@ -137,7 +131,7 @@ void spawnParalysisLock(Component& scene, PositionComponent* victim, const Palet
                                       {0, 0.5, 0.06, true},      {0, 0.3, 0.1, false},
                                       {-0.42, 0.72, 0.14, true}, {0.42, 0.72, 0.14, false}};
   for (const Swarm& sw : kSwarms)
-    at(victim, sw.t, [sceneRef, ref, sw, w] {
+    timerOn(victim, sw.t, [sceneRef, ref, sw, w] {
       Component* s = sceneRef.get();
       PositionComponent* v = ref.get();
       if (!s || !isPresent(v)) return;
@@ -200,8 +194,8 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
   Component::Ref<Component> sceneRef(&scene);
   Component::Ref<PositionComponent> ref(victim);
   const PaletteRef paletteRef = palette ? palette : abilityPalette("poison");
-  at(victim, 0.45, [say] { say("cinema"); });
-  at(victim, 0.55, [sceneRef, ref, say, t] {
+  timerOn(victim, 0.45, [say] { say("cinema"); });
+  timerOn(victim, 0.55, [sceneRef, ref, say, t] {
     Component* s = sceneRef.get();
     PositionComponent* v = ref.get();
     if (!s || !isPresent(v)) return;
@@ -213,7 +207,7 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
     spawnParalysisGround(
         *s, v, [say] { say("out"); }, t.ground);
   });
-  at(victim, t.lift, [sceneRef, ref, say, t, paletteRef] {
+  timerOn(victim, t.lift, [sceneRef, ref, say, t, paletteRef] {
     Component* s = sceneRef.get();
     PositionComponent* v = ref.get();
     if (!s || !isPresent(v)) return;
@@ -228,7 +222,7 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
     };
     static constexpr Rise kRises[] = {{0.08, 0}, {0.32, 0.14}, {0.58, 0.28}};
     for (const Rise& r : kRises)
-      at(v, r.delay, [sceneRef, ref, r, w] {
+      timerOn(v, r.delay, [sceneRef, ref, r, w] {
         Component* s2 = sceneRef.get();
         PositionComponent* v2 = ref.get();
         if (!s2 || !isPresent(v2)) return;
@@ -236,14 +230,14 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
                                v2->priority() + 2, seizeShape(), w, v2->priority() - 1);
       });
   });
-  at(victim, t.lift + 0.2, [say] { say("hover"); });
-  at(victim, t.lock, [say, onLock] {
+  timerOn(victim, t.lift + 0.2, [say] { say("hover"); });
+  timerOn(victim, t.lock, [say, onLock] {
     say("lock");
     say("bubbles");
     if (onLock) onLock();
   });
-  at(victim, t.lock + 0.14, [say] { say("bubbles"); });
-  at(victim, t.land + 0.02, [sceneRef, ref, say, done] {
+  timerOn(victim, t.lock + 0.14, [say] { say("bubbles"); });
+  timerOn(victim, t.land + 0.02, [sceneRef, ref, say, done] {
     done->complete();
     Component* s = sceneRef.get();
     PositionComponent* v = ref.get();

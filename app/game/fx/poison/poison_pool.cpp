@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #endif
 
+#include "canvas/bump_splat.h"
+#include "canvas/equal_run.h"
 #include "components/ellipse_shadow.h"
 #include "engine/position_component.h"
 #include "engine/sprite.h"
@@ -392,32 +394,6 @@ struct ShadowRecord {
 
 namespace {
 
-// Adds max(0, 1 - (dx² + dy2) / R2)² to the cells lo..hi of a field row, dx² read from `dxx` (by
-// column: a blob's rows share them). The wide path does the same IEEE operations four lanes at a
-// time (no fused multiply-add), so both give the same floats.
-void splatRowPlain(float* row, const double* dxx, int lo, int hi, double dy2, double R2) {
-  for (int c = lo; c <= hi; ++c) {
-    const double v = 1 - (dxx[c] + dy2) / R2;
-    if (v > 0) row[c] += float(v * v);
-  }
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void splatRowWide(float* row, const double* dxx, int lo, int hi,
-                                                  double dy2, double R2) {
-  const __m256d dyy = _mm256_set1_pd(dy2), rr = _mm256_set1_pd(R2);
-  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
-  int c = lo;
-  for (; c + 3 <= hi; c += 4) {
-    const __m256d q = _mm256_add_pd(_mm256_loadu_pd(dxx + c), dyy);
-    const __m256d v = _mm256_sub_pd(one, _mm256_div_pd(q, rr));
-    const __m256d w = _mm256_and_pd(_mm256_mul_pd(v, v), _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
-    _mm_storeu_ps(row + c, _mm_add_ps(_mm_loadu_ps(row + c), _mm256_cvtpd_ps(w)));
-  }
-  splatRowPlain(row, dxx, c, hi, dy2, R2);
-}
-#endif
-
 // The field grid and its rows' marked reach, as the blob splats see them, and room for a blob's
 // squared column offsets (one per column).
 struct FieldRows {
@@ -428,12 +404,8 @@ struct FieldRows {
   std::vector<double>* columnSquares;
 };
 
-// Every blob's splat, row by row. Inlined into each path below, so that the wide one also
-// rounds and takes square roots with its own instructions and keeps its row splat inline (the
-// same IEEE results: floor, ceil and sqrt are exact whichever instruction does them).
-template <void (*SplatRow)(float*, const double*, int, int, double, double)>
-[[gnu::always_inline]] inline void splatBlobsWith(const std::vector<Blob>& blobs, double age,
-                                                  const FieldRows& g) {
+// Every blob's splat, row by row: a round bump each (see canvas/bump_splat.h).
+void splatBlobs(const std::vector<Blob>& blobs, double age, const FieldRows& g) {
   std::vector<double>& squares = *g.columnSquares;
   if (squares.size() < std::size_t(g.columns)) squares.resize(std::size_t(g.columns));
   double* const dxx = squares.data();
@@ -464,37 +436,9 @@ template <void (*SplatRow)(float*, const double*, int, int, double, double)>
       if (hi < lo) continue;
       g.rowLo[j] = std::min(g.rowLo[j], lo);
       g.rowHi[j] = std::max(g.rowHi[j], hi);
-      SplatRow(g.field + std::size_t(j) * std::size_t(g.columns), dxx, lo, hi, dy2, R * R);
+      addRoundBumpRow(g.field + std::size_t(j) * std::size_t(g.columns), dxx, lo, hi, dy2, R * R);
     }
   }
-}
-
-void splatBlobsPlain(const std::vector<Blob>& blobs, double age, const FieldRows& g) {
-  splatBlobsWith<splatRowPlain>(blobs, age, g);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void splatBlobsWide(const std::vector<Blob>& blobs, double age,
-                                                    const FieldRows& g) {
-  splatBlobsWith<splatRowWide>(blobs, age, g);
-}
-#endif
-
-// The last cell of the stretch from `from` whose tones all equal tones[from], at most `to`:
-// four cells compared at a time (most stretches run for dozens of cells).
-int equalToneEnd(const int* tones, int from, int to) {
-  const int tone = tones[from];
-  int end = from;
-#if defined(__SSE2__)
-  const __m128i same = _mm_set1_epi32(tone);
-  for (; end + 4 <= to; end += 4) {
-    const int equal = _mm_movemask_ps(_mm_castsi128_ps(
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tones + end + 1)), same)));
-    if (equal != 0xF) return end + __builtin_ctz(unsigned(~equal));
-  }
-#endif
-  while (end < to && tones[end + 1] == tone) ++end;
-  return end;
 }
 
 // A shadow over the cells c0..c1 of a row: the tone of each wet cell whose sum
@@ -560,14 +504,6 @@ void shadeUnderShadow(int* tones, int c0, int c1, double column, double halfW, d
   if (wide) return shadeUnderShadowWide(tones, c0, c1, column, halfW, bb);
 #endif
   shadeUnderShadowPlain(tones, c0, c1, column, halfW, bb);
-}
-
-void splatBlobs(const std::vector<Blob>& blobs, double age, const FieldRows& g) {
-#if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return splatBlobsWide(blobs, age, g);
-#endif
-  splatBlobsPlain(blobs, age, g);
 }
 
 }  // namespace
@@ -735,7 +671,7 @@ void PoisonPool::resolve(double k) {
     std::uint32_t* const colors = &color_[index(0, i)];
     for (int c = lo; c <= hi;) {
       const int tone = tones[c];
-      const int end = equalToneEnd(tones, c, hi);
+      const int end = equalRunEnd(tones, c, hi);
       if (tone >= 0) {
         const std::uint32_t color = toneColors[std::size_t(tone)];
         std::fill(colors + c, colors + end + 1, color);

@@ -9,6 +9,7 @@
 
 #include "engine/game.h"
 #include "engine/position_component.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/poison/poison_bubble_swarm.h"
 #include "fx/poison/poison_pool.h"
@@ -82,8 +83,7 @@ VenomGlob::~VenomGlob() {
 }
 
 bool VenomGlob::carrierMounted() const {
-  PositionComponent* c = carrier_.get();
-  return c && c->isMounted() && !c->isRemoving();
+  return isPresent(carrier_.get());
 }
 
 void VenomGlob::splashAt(QPointF point) {

@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "canvas/avx2_pixels.h"
+#include "canvas/key_colour_split.h"
 #include "canvas/layer_buffers.h"
 #include "canvas/pixel_runs.h"
 #include "canvas/pixels.h"
@@ -54,74 +53,6 @@ int sixteenths(double angle) {
 QRectF arcBox(QPointF centre, double radius) {
   return {centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius};
 }
-
-// The split of one row so far: the start of the run reaching the next texel (or -1), and the
-// columns [lo, hi) holding the row's other visible texels.
-struct SplitRow {
-  int open = -1;
-  int lo = 0, hi = 0;
-  void keep(int from, int to) {
-    if (hi <= lo) lo = from;
-    hi = to;
-  }
-};
-
-// Texels [from, to) of a row: those equal to `b` cleared in `out` and gathered into runs, the
-// others copied.
-void splitTexels(const std::uint32_t* in, std::uint32_t* out, int from, int to, std::uint32_t b,
-                 SplitRow& row, std::vector<std::pair<int, int>>& runs) {
-  for (int i = from; i < to; ++i) {
-    if (in[i] == b) {
-      out[i] = 0;
-      if (row.open < 0) row.open = i;
-    } else {
-      out[i] = in[i];
-      if (row.open >= 0) runs.emplace_back(row.open, i);
-      row.open = -1;
-      if (in[i] != 0) row.keep(i, i + 1);
-    }
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same, eight texels at a time; returns how far it got.
-__attribute__((target("avx2"))) int splitTexelsAvx2(const std::uint32_t* in, std::uint32_t* out,
-                                                    int n, std::uint32_t b, SplitRow& row,
-                                                    std::vector<std::pair<int, int>>& runs) {
-  const __m256i bb = _mm256_set1_epi32(int(b));
-  const __m256i zero = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    const __m256i eq = _mm256_cmpeq_epi32(t, bb);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_andnot_si256(eq, t));
-    const unsigned mask = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(eq)));
-    if (mask == 0xFFu) {
-      if (row.open < 0) row.open = i;
-      continue;
-    }
-    // The group's stretches of background texels, from the mask's bits (the ring's and rays'
-    // edges cross many groups).
-    for (int k = 0; k < 8;) {
-      const unsigned rest = mask >> k;
-      if (rest & 1u) {
-        if (row.open < 0) row.open = i + k;
-        k += std::countr_one(rest);
-      } else {
-        if (row.open >= 0) runs.emplace_back(row.open, i + k);
-        row.open = -1;
-        k = rest == 0 ? 8 : k + std::countr_zero(rest);
-      }
-    }
-    const unsigned clear =
-        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(t, zero))));
-    if (const unsigned visible = ~(clear | mask) & 0xFFu)
-      row.keep(i + std::countr_zero(visible), i + 32 - std::countl_zero(visible));
-  }
-  return i;
-}
-
-#endif
 
 }  // namespace
 
@@ -556,14 +487,7 @@ void SniperReticleFx::_splitBackground(std::uint32_t background) {
     rowRuns_[std::size_t(y)] = int(runs_.size());
     const auto* in = reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y));
     auto* out = reinterpret_cast<std::uint32_t*>(overlay_.scanLine(y));
-    SplitRow row;
-    int done = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2()) done = splitTexelsAvx2(in, out, w, background_, row, runs_);
-#endif
-    splitTexels(in, out, done, w, background_, row, runs_);
-    if (row.open >= 0) runs_.emplace_back(row.open, w);
-    overlaySpans_[std::size_t(y)] = {row.lo, row.hi};
+    overlaySpans_[std::size_t(y)] = splitKeyColourRow(in, out, w, background_, runs_);
   }
   rowRuns_[std::size_t(h)] = int(runs_.size());
 }

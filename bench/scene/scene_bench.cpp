@@ -1,7 +1,8 @@
 // A battle that reaches the 99-turn limit, played offscreen at 1280x720 with a fixed 1/60 s
 // step, in a world without a shader, with the quiet forms of the later effect families.
 // Reports update+render time per frame (median, 99th percentile and worst, over all frames and
-// over the frames from the battle's first shown frame on) and peak memory.
+// over the frames from the battle's first shown frame on) and peak memory; the every-ability row
+// also prints, to stderr, what the registry's caches and reserves held at its most resident frame.
 //   grivvet_scene_bench [--frame-hashes] [benchmark flags]
 // --frame-hashes also prints a hash of every frame the rows draw (see support/frame_hashes.h).
 
@@ -13,8 +14,10 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +30,7 @@
 
 #include "battle_game.h"
 #include "battle_preloader.h"
+#include "canvas/cache_registry.h"
 #include "canvas/layer_buffers.h"
 #include "components/fighter_component.h"
 #include "components/shader_sprite.h"
@@ -94,6 +98,49 @@ long peakRssKb() {
   return u.ru_maxrss;
 }
 
+// Resident bytes now (statm's second field, in pages).
+std::size_t residentBytes() {
+  long size = 0, pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &size, &pages) != 2) pages = 0;
+    std::fclose(f);
+  }
+  return std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// What the process held at its most resident frame: the registry's caches and reserves, the
+// heap the allocator hands out, and the entry playing. Read after each frame, outside its time.
+struct MemoryPeak {
+  std::size_t resident = 0;
+  std::size_t heapInUse = 0;
+  std::size_t frame = 0;
+  std::size_t entry = 0;
+  std::vector<CacheRegistry::Row> rows;
+
+  void sample(std::size_t atFrame, std::size_t atEntry) {
+    const std::size_t now = residentBytes();
+    // Reading every cache's bytes walks them: only when the peak has grown by a megabyte.
+    if (now < resident + (std::size_t(1) << 20)) return;
+    resident = now;
+    const struct mallinfo2 m = mallinfo2();
+    heapInUse = m.uordblks + m.hblkhd;
+    frame = atFrame;
+    entry = atEntry;
+    rows = CacheRegistry::rows();
+  }
+  void print(const std::vector<QString>& entryNames) const {
+    const auto mb = [](std::size_t bytes) { return double(bytes) / (1 << 20); };
+    const QString name =
+        entry > 0 && entry <= entryNames.size() ? entryNames[entry - 1] : QStringLiteral("-");
+    std::fprintf(stderr,
+                 "most resident at frame %zu (entry %zu, %s): %.1f MB, heap in use %.1f MB\n",
+                 frame, entry, name.toUtf8().constData(), mb(resident), mb(heapInUse));
+    for (const CacheRegistry::Row& row : rows)
+      std::fprintf(stderr, "  %-30s %7.1f MB%s\n", row.name.c_str(), mb(row.bytes),
+                   row.kind == CacheRegistry::Kind::reserve ? " (reserve)" : "");
+  }
+};
+
 struct Played {
   std::vector<double> frames;     // update+render per frame, ms of wall time
   std::vector<double> cpuFrames;  // the same in ms of thread CPU time
@@ -108,6 +155,7 @@ struct Played {
   bool ended = false;
   int zoomedFrames = 0;
   QString world;
+  MemoryPeak memoryPeak;
 };
 
 // Plays a decided battle at most `maxFrames` frames or to its end; with `tailFrames` set, also
@@ -157,6 +205,7 @@ Played playResult(const std::string& row, std::shared_ptr<Fighter> a, std::share
     out.frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     out.startedAt.push_back(std::chrono::duration<double>(t0.time_since_epoch()).count());
     out.entryAt.push_back(std::size_t(game.logIndex()));
+    out.memoryPeak.sample(out.frames.size() - 1, out.entryAt.back());
     if (shown && !framesDir.isEmpty() && i % 6 == 0) {
       const std::size_t entry = out.entryAt.back();
       const QString name = entry > 0 && entry <= out.entryNames.size() ? out.entryNames[entry - 1]
@@ -389,6 +438,7 @@ void BM_EveryCatalogueAbility(benchmark::State& state) {
     if (p.played != p.entries) throw std::runtime_error("not every entry was taken");
     report(state, p);
     listEntryCosts(p);
+    p.memoryPeak.print(p.entryNames);
   }
 }
 BENCHMARK(BM_EveryCatalogueAbility)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

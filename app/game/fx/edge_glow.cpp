@@ -182,6 +182,8 @@ GlowMask buildMask(long width, long height, int cells, bool exact, const Spans& 
         if (x >= 0 && x < width && row[(x - xBase) * 4] > 7) set(i, j);
       }
     }
+    // Kept for the battle, hundreds of them: without the room the list grew into.
+    m.solidCells.shrink_to_fit();
     return m;
   }
   std::vector<const std::uint8_t*> rows;
@@ -202,6 +204,7 @@ GlowMask buildMask(long width, long height, int cells, bool exact, const Spans& 
       if (2 * c >= k) set(i, j);
     }
   }
+  m.solidCells.shrink_to_fit();
   return m;
 }
 

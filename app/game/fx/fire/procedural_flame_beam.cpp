@@ -3,11 +3,11 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
+#include "canvas/byte_runs.h"
+#include "canvas/pinhole_fill.h"
 #include "engine/image_cache.h"
 #include "fx/fire_spark_sprites.h"
 #include "fx/fx_host.h"
@@ -676,20 +676,6 @@ void beamChamferScan(std::uint8_t* a, std::uint8_t* b, int lo, int hi) {
   }
 }
 
-// The highest column at or below j whose code is not c, eight codes at a time; a code other
-// than c must lie below (the sentinel before a row), and the pads make the reads safe.
-int runStartBelow(const std::uint8_t* codes, int j, std::uint8_t c) {
-  static_assert(std::endian::native == std::endian::little);
-  const std::uint64_t pattern = 0x0101010101010101ull * c;
-  for (;; j -= 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, codes + j - 7, 8);
-    // codes[j] is the most significant byte: the leading equal bytes are the run's.
-    if (const std::uint64_t diff = eight ^ pattern; diff != 0)
-      return j - std::countl_zero(diff) / 8;
-  }
-}
-
 }  // namespace
 
 void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
@@ -701,47 +687,20 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
     scanA_.resize(padded);
     scanB_.resize(padded);
     codes_.resize(padded);
+    runStarts_.resize(w);
   }
   std::uint8_t* const a = scanA_.data() + kBeamScanPad;
   std::uint8_t* const b = scanB_.data() + kBeamScanPad;
   std::uint8_t* const codes = codes_.data() + kBeamScanPad;
   constexpr int cap = kBeamNearCap;
   constexpr auto capped = std::uint8_t(kBeamNearCap);
+  // Pinholes first, so a filled cell counts for the cells after it and for the distances.
+  fillPinholes(band, w, W, H, bandLo_.data(), bandHi_.data());
   // An empty cell's distance is 0 (cleared with the band). Pass one, top down, takes the row
   // above and the cell before; pass two, bottom up, the row below and the cell after.
   for (int j = 0; j < H; ++j) {
     std::uint8_t* row = band + std::size_t(j) * w;
     const int lo = bandLo_[std::size_t(j)], hi = bandHi_[std::size_t(j)];
-    // Pinholes first, in place, so a filled cell counts for the cells after it. A row's fill
-    // reads the row below unfilled and its distances only rows already filled, so both go row
-    // by row together.
-    if (j >= 1 && j <= H - 2) {
-      const std::uint8_t* up = row - w;
-      const std::uint8_t* down = row + w;
-      const int start = std::max(lo, 1), end = std::min(hi, W - 2);
-      // Only an empty cell with two of its right, upper and lower neighbours filled can fill
-      // (the left one may fill on the way): mark those for the whole span at once, then visit
-      // the marks, passing unmarked stretches eight cells at a time.
-      std::uint8_t* const marks = codes;
-      for (int k = start; k <= end; ++k)
-        marks[k] = (row[k] == 0) & ((row[k + 1] != 0) + (up[k] != 0) + (down[k] != 0) >= 2);
-      for (int k = start; k <= end;) {
-        if (k + 8 <= end + 1) {
-          std::uint64_t eight;
-          std::memcpy(&eight, marks + k, 8);
-          if (eight == 0) {
-            k += 8;
-            continue;
-          }
-        }
-        if (marks[k]) {
-          const int l = row[k - 1], r = row[k + 1], u = up[k], d = down[k];
-          if ((l != 0) + (r != 0) + (u != 0) + (d != 0) >= 3)
-            row[k] = std::uint8_t(std::max(std::max(l, r), std::max(u, d)));
-        }
-        ++k;
-      }
-    }
     if (hi < lo) continue;
     std::uint8_t* const own = dist + std::size_t(j) * w;
     std::fill_n(a + lo - kBeamScanPad, kBeamScanPad, std::uint8_t(0));
@@ -808,15 +767,13 @@ void ProceduralFlameBeam::pushOutlined(int W, int H, int x0, int y0, int back) {
           d <= 15 ? std::uint8_t(1) : std::min(std::uint8_t(band + 1), std::uint8_t(step + 4));
       codes[k] = band ? code : std::uint8_t(0);
     }
-    codes[lo - 1] = 0xFF;  // stops the run search
     // Runs of one colour, far end first as the cells were always pushed.
     const int y = y0 + i;
-    for (int j = hi; j >= lo;) {
-      const std::uint8_t c = codes[j];
-      const int last = j;
-      j = runStartBelow(codes, j, c);
+    const int runs = byteRunsFromRight(codes, lo, hi, runStarts_.data());
+    for (int r = 0, last = hi; r < runs; last = runStarts_[std::size_t(r++)] - 1) {
+      const std::uint8_t c = codes[last];
       if (c == 0) continue;
-      const int first = j + 1;
+      const int first = runStarts_[std::size_t(r)];
       const int xa = forward ? x0 + (first - back) : x0 + (back - last);
       const int xb = forward ? x0 + (last - back) : x0 + (back - first);
       mesh_.pushQuad(xa, y, xb + 1, y + 1, colours[c]);

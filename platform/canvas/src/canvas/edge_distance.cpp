@@ -13,34 +13,29 @@ namespace grivvet {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The outline distances sixteen cells at a time. Along a row a pass is the recurrence
-// d[k] = min(v[k], d[k -/+ 1] + 3) with byte sums saturating at 255 (the passes cap at 255 too),
-// which doubling steps work out as a prefix scan; `edge` is the neighbour before the block.
-__attribute__((target("avx2"))) inline __m128i scanForwardAvx2(__m128i d, int edge) {
+// One doubling step: each cell's least of itself and the cell kCells before it along the pass
+// plus 3 kCells, cells from before the block standing as 255 (never the least).
+template <bool kForward, int kCells>
+__attribute__((target("avx2"))) inline __m128i scanStepAvx2(__m128i d) {
   const __m128i full = _mm_set1_epi8(char(0xFF));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 1), _mm_srli_si128(full, 15)),
-                                    _mm_set1_epi8(3)));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 2), _mm_srli_si128(full, 14)),
-                                    _mm_set1_epi8(6)));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 4), _mm_srli_si128(full, 12)),
-                                    _mm_set1_epi8(12)));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_slli_si128(d, 8), _mm_srli_si128(full, 8)),
-                                    _mm_set1_epi8(24)));
-  const __m128i ramp = _mm_setr_epi8(3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48);
-  return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(char(edge)), ramp));
+  __m128i before;
+  if constexpr (kForward)
+    before = _mm_or_si128(_mm_slli_si128(d, kCells), _mm_srli_si128(full, 16 - kCells));
+  else
+    before = _mm_or_si128(_mm_srli_si128(d, kCells), _mm_slli_si128(full, 16 - kCells));
+  return _mm_min_epu8(d, _mm_adds_epu8(before, _mm_set1_epi8(char(3 * kCells))));
 }
 
-__attribute__((target("avx2"))) inline __m128i scanBackwardAvx2(__m128i d, int edge) {
-  const __m128i full = _mm_set1_epi8(char(0xFF));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 1), _mm_slli_si128(full, 15)),
-                                    _mm_set1_epi8(3)));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 2), _mm_slli_si128(full, 14)),
-                                    _mm_set1_epi8(6)));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 4), _mm_slli_si128(full, 12)),
-                                    _mm_set1_epi8(12)));
-  d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(_mm_srli_si128(d, 8), _mm_slli_si128(full, 8)),
-                                    _mm_set1_epi8(24)));
-  const __m128i ramp = _mm_setr_epi8(48, 45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3);
+// The distances sixteen cells at a time. Along a row a pass is the recurrence
+// d[k] = min(v[k], d[k -/+ 1] + 3) with byte sums saturating at 255 (the passes cap at 255 too),
+// which doubling steps work out as a prefix scan; `edge` is the neighbour before the block.
+template <bool kForward>
+__attribute__((target("avx2"))) inline __m128i scanAvx2(__m128i d, int edge) {
+  d = scanStepAvx2<kForward, 8>(
+      scanStepAvx2<kForward, 4>(scanStepAvx2<kForward, 2>(scanStepAvx2<kForward, 1>(d))));
+  const __m128i ramp =
+      kForward ? _mm_setr_epi8(3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 48)
+               : _mm_setr_epi8(48, 45, 42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3);
   return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(char(edge)), ramp));
 }
 
@@ -60,7 +55,7 @@ __attribute__((target("avx2"))) int forwardDistancesAvx2(const std::uint8_t* row
         _mm_adds_epu8(at(up + k), three),
         _mm_min_epu8(_mm_adds_epu8(at(up + k - 1), four), _mm_adds_epu8(at(up + k + 1), four)));
     v = _mm_andnot_si128(_mm_cmpeq_epi8(at(row + k), zero), v);
-    const __m128i d = scanForwardAvx2(v, edge);
+    const __m128i d = scanAvx2<true>(v, edge);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), d);
     edge = dist[k + 15];
   }
@@ -79,7 +74,7 @@ __attribute__((target("avx2"))) void backwardDistancesAvx2(const std::uint8_t* d
   const __m128i v = _mm_min_epu8(
       _mm_min_epu8(at(dist + k), _mm_adds_epu8(at(down + k), three)),
       _mm_min_epu8(_mm_adds_epu8(at(down + k + 1), four), _mm_adds_epu8(at(down + k - 1), four)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), scanBackwardAvx2(v, dist[k + 16]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + k), scanAvx2<false>(v, dist[k + 16]));
 }
 #endif
 

@@ -2,39 +2,25 @@
 
 #include <algorithm>
 #include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 namespace grivvet {
 
 namespace {
 
-// The first byte of the run of equal bytes that ends at e, lo at the furthest.
+// The first byte of the run of equal bytes that ends at e, lo at the furthest, eight bytes a
+// look (most runs of a row of colour codes are short).
 inline int runStart(const std::uint8_t* bytes, int lo, int e) {
-#if defined(__SSE2__)
-  const __m128i code = _mm_set1_epi8(char(bytes[e]));
-  int s = e;
-  while (s > lo) {
-    // Bit 15 is the byte left of s, bit 0 the one sixteen left of it.
-    const unsigned differ =
-        ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + s - 16)), code))) &
-        0xFFFFu;
-    if (differ == 0) {
-      s -= 16;
-      continue;
-    }
-    s -= std::countl_zero(differ << 16);
-    break;
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t pattern = 0x0101010101010101ull * bytes[e];
+  for (int j = e;; j -= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + j - 7, 8);
+    // bytes[j] is the most significant byte: the leading equal bytes are the run's.
+    if (const std::uint64_t differ = eight ^ pattern; differ != 0)
+      return std::max(j - std::countl_zero(differ) / 8 + 1, lo);
+    if (j - 8 < lo) return lo;
   }
-  return std::max(s, lo);
-#else
-  int s = e;
-  while (s > lo && bytes[s - 1] == bytes[e]) --s;
-  return s;
-#endif
 }
 
 }  // namespace

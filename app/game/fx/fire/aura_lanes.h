@@ -1,38 +1,16 @@
 #pragma once
-// Four lanes at a time for the fire aura's AVX2 builds: indexed reads, and a column's flame
-// texels with their noise.
+// Four lanes at a time for the fire aura's AVX2 builds: a column's flame texels with their
+// noise, and the heat bands' write.
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "canvas/indexed_lanes.h"
 #include "fx/fire/aura_plan_texels.h"
 
 namespace grivvet::game {
-
-// Four lanes' values at `at` read one by one: the processors this runs on take about ten cycles
-// for a four-lane gather instruction, several times what the four loads cost.
-__attribute__((target("avx2"))) inline __m128 auraLoad4(const float* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
-__attribute__((target("avx2"))) inline __m128i auraLoad4(const std::int32_t* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
-__attribute__((target("avx2"))) inline __m128i auraLoad4(const std::uint16_t* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
-__attribute__((target("avx2"))) inline __m256d auraLoad4(const double* base, __m128i at) {
-  alignas(16) std::int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-  return _mm256_setr_pd(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-}
 
 // Four flame texels of a column as lanes, with the noise at each: row y / 2's at even[y / 2],
 // an odd row's the mean of the even rows either side (the same double operations as a texel at
@@ -52,9 +30,9 @@ __attribute__((target("avx2"))) inline AuraTexelLanes auraTexelLanes(const AuraF
   const __m128i half = _mm_srli_epi32(rows, 1);
   const __m128i oddBit = _mm_set1_epi32(1);
   const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(rows, oddBit), oddBit);
-  const __m256d lower = auraLoad4(even, half);
+  const __m256d lower = loadIndexed4(even, half);
   // An even row's lane reads its own row again: the row after the column's top may not exist.
-  const __m256d upper = auraLoad4(even, _mm_sub_epi32(half, odd));
+  const __m256d upper = loadIndexed4(even, _mm_sub_epi32(half, odd));
   const __m256d noise =
       _mm256_blendv_pd(lower, _mm256_div_pd(_mm256_add_pd(lower, upper), _mm256_set1_pd(2.0)),
                        _mm256_castsi256_pd(_mm256_cvtepi32_epi64(odd)));

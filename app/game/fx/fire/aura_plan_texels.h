@@ -2,9 +2,9 @@
 // What a fire aura's plan finds on its texel grid, once per glow mask: the texels its flame pass
 // can colour without leaning (those of the work window that are neither the body, beyond the
 // reach, nor beyond the halo and above the tallest tongue), column by column from the bottom up,
-// and the outline just outside the body with the two rings of the body's own edge; and the
-// distance field they are found from, with the copy a leaning build reads; and the colours a
-// still build gives the flame texels of a column.
+// and the outline just outside the body with the two rings of the body's own edge; the body laid
+// on the grid the distance field is found from (canvas/chamfer_distance); and the colours a still
+// build gives the flame texels of a column.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,30 +63,6 @@ void findAuraFlameTexels(const float* distance, const std::uint8_t* flags,
 void findAuraFlameTexelsPlain(const float* distance, const std::uint8_t* flags,
                               const AuraFlameWindow& window, std::vector<AuraFlameTexel>& texels,
                               std::vector<std::uint32_t>& columns);
-
-// A plan's grid (W x H texels a row) and its work window.
-struct AuraFieldWindow {
-  int W = 0, H = 0, x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-};
-
-// The chamfer field over the window of a grid holding 0 on the body and 10000 elsewhere: a pass
-// top down, then one bottom up, each texel taking the least of its own value, its neighbours'
-// in the row passed plus 1 straight across or 1.414 diagonally, and the one before it in its
-// own row plus 1. Texels beside the window are read, never written.
-void auraChamferWindow(float* distance, const AuraFieldWindow& window);
-// The same with the neighbouring row one texel at a time (where AVX2 is missing, and for tests).
-void auraChamferWindowPlain(float* distance, const AuraFieldWindow& window);
-
-// The window's distances and runs column by column, each column's rows top down as a leaning
-// build walks them: a texel's run counts the texels since its column's last flagged one at or
-// below it (0 on a flagged texel, 10001 on an unflagged bottom row), at most 65535.
-void auraWindowColumns(const float* distance, const std::uint8_t* flags,
-                       const AuraFieldWindow& window, float* columnDistance,
-                       std::uint16_t* columnRuns);
-// The same one texel at a time up each column (where AVX2 is missing, and for tests).
-void auraWindowColumnsPlain(const float* distance, const std::uint8_t* flags,
-                            const AuraFieldWindow& window, float* columnDistance,
-                            std::uint16_t* columnRuns);
 
 // A body texel on one of the edge rings: 1 the outer, 2 the one inside it.
 struct AuraRingTexel {

@@ -339,6 +339,8 @@ class FireTexelGrid {
   std::vector<std::uint8_t> dist_;
   // A wide row's cells as colour codes, after 16 bytes that a run's search may read.
   std::vector<std::uint8_t> runCodes_;
+  // The first cell of each of a wide row's runs of one code, from the right.
+  std::vector<std::int32_t> runStarts_;
   std::vector<std::int32_t> bandLo_, bandHi_;
   int bandCols_ = 0, bandRows_ = 0;
 

@@ -164,6 +164,7 @@ class ProceduralFlameBeam : public Component {
   std::vector<std::uint8_t> band_, distance_;
   std::vector<std::int32_t> bandLo_, bandHi_, splatLo_, splatHi_;
   std::vector<std::uint8_t> scanA_, scanB_, codes_;  // outlined pushing's per-row scratch
+  std::vector<std::int32_t> runStarts_;
 };
 
 }  // namespace grivvet::game

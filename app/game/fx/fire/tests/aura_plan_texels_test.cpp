@@ -1,8 +1,7 @@
 // What the aura's plan finds many cells a step matches what the plain walks find, texel for
 // texel: the flame texels over windows that reach the grid's edges and the thresholds' exact
-// values, the outline and rings over bodies that touch the mask's edges and grids that clip, the
-// chamfer field and its column copy over windows on and off the grid's edges; and a still
-// build's colours four texels a step match one at a time.
+// values, the outline and rings over bodies that touch the mask's edges and grids that clip; and a
+// still build's colours four texels a step match one at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,118 +99,6 @@ TEST(AuraFlameTexels, EightColumnsAStepMatchTheWalkDownEachColumn) {
         EXPECT_GT(plainTexels.size(), 3u);
       }
     }
-}
-
-// A plan's grid before its field: 0 on the body (lone texels and blocks, some on the grid's
-// edges), 10000 elsewhere, and a few texels already lowered to odd values.
-std::vector<float> unreachedGrid(int W, int H, double density, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<float> d(std::size_t(W) * std::size_t(H), 10000.f);
-  for (int k = 0; k < 3; ++k) {
-    const int bx = int(u(rng) * W), by = int(u(rng) * H), bw = 1 + int(u(rng) * W / 3);
-    const int bh = 1 + int(u(rng) * H / 3);
-    for (int y = by; y < std::min(H, by + bh); ++y)
-      for (int x = bx; x < std::min(W, bx + bw); ++x) d[std::size_t(y * W + x)] = 0;
-  }
-  for (float& v : d)
-    if (u(rng) < density) v = u(rng) < 0.8 ? 0.f : float(37 * u(rng));
-  return d;
-}
-
-TEST(AuraField, ChamferEightTexelsAStepMatchesOneAtATime) {
-  struct Case {
-    const char* name;
-    AuraFieldWindow window;
-    double density;
-  };
-  // Windows on and off every edge of the grid, widths leaving every count of texels past the
-  // last eight within a block of sixteen, and wider than several blocks.
-  const Case cases[] = {
-      {"one texel", {1, 1, 0, 0, 0, 0}, 0},
-      {"one column", {1, 30, 0, 0, 0, 29}, 0.05},
-      {"two columns", {2, 30, 0, 1, 0, 29}, 0.05},
-      {"one row", {40, 1, 0, 39, 0, 0}, 0.05},
-      {"seven columns inside", {20, 20, 5, 11, 3, 16}, 0.05},
-      {"nine columns on the left edge", {20, 20, 0, 8, 0, 19}, 0.05},
-      {"fifteen columns on the right edge", {20, 20, 5, 19, 2, 19}, 0.02},
-      {"seventeen columns", {40, 33, 11, 27, 1, 31}, 0.02},
-      {"the whole grid", {77, 61, 0, 76, 0, 60}, 0.01},
-      {"a window inside a wide grid", {150, 90, 23, 130, 9, 80}, 0.003},
-      {"no body", {48, 40, 0, 47, 0, 39}, 0},
-      {"a body-sized grid", {288, 329, 20, 270, 12, 320}, 0.001},
-  };
-  for (const Case& c : cases)
-    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-      const AuraFieldWindow& w = c.window;
-      const std::vector<float> start = unreachedGrid(w.W, w.H, c.density, seed);
-      std::vector<float> plain = start, wide = start;
-      auraChamferWindowPlain(plain.data(), w);
-      auraChamferWindow(wide.data(), w);
-      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
-      for (int y = 0; y < w.H; ++y)
-        for (int x = 0; x < w.W; ++x) {
-          const std::size_t i = std::size_t(y * w.W + x);
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(wide[i]), std::bit_cast<std::uint32_t>(plain[i]))
-              << x << "," << y;
-          // Beside the window nothing is written.
-          if (x < w.x0 || x > w.x1 || y < w.y0 || y > w.y1) {
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(wide[i]), std::bit_cast<std::uint32_t>(start[i]))
-                << x << "," << y;
-          }
-        }
-    }
-}
-
-TEST(AuraField, ColumnsEightAStepMatchTheWalkUpEachColumn) {
-  struct Case {
-    const char* name;
-    AuraFieldWindow window;
-    double flagDensity;
-  };
-  // Heights leave every count of rows above the last tile of eight; widths every count of
-  // columns past the last eight.
-  const Case cases[] = {
-      {"one texel", {1, 1, 0, 0, 0, 0}, 0.5},
-      {"seven rows, seven columns", {12, 12, 2, 8, 3, 9}, 0.2},
-      {"eight rows, eight columns at the edges", {8, 8, 0, 7, 0, 7}, 0.2},
-      {"nine rows, nine columns", {20, 20, 11, 19, 0, 8}, 0.2},
-      {"fifteen rows, sixteen columns", {40, 30, 3, 18, 14, 28}, 0.1},
-      {"seventeen rows, twenty-three columns", {40, 30, 17, 39, 13, 29}, 0.1},
-      {"no flags", {30, 50, 0, 29, 0, 49}, 0},
-      {"every texel flagged", {30, 50, 0, 29, 0, 49}, 1},
-      {"a body-sized window", {288, 329, 20, 270, 12, 320}, 0.05},
-      {"no rows", {30, 50, 0, 29, 20, 19}, 0.1},
-      {"no columns", {30, 50, 15, 14, 0, 49}, 0.1},
-  };
-  for (const Case& c : cases)
-    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-      const AuraFieldWindow& w = c.window;
-      const Field f = randomField(w.W, w.H, 30, c.flagDensity, seed);
-      const std::size_t count =
-          std::size_t(std::max(w.x1 - w.x0 + 1, 0)) * std::size_t(std::max(w.y1 - w.y0 + 1, 0));
-      // One past the window's texels, which neither may write.
-      std::vector<float> plainDistance(count + 1, -1.f), distance = plainDistance;
-      std::vector<std::uint16_t> plainRuns(count + 1, 7), runs = plainRuns;
-      auraWindowColumnsPlain(f.distance.data(), f.flags.data(), w, plainDistance.data(),
-                             plainRuns.data());
-      auraWindowColumns(f.distance.data(), f.flags.data(), w, distance.data(), runs.data());
-      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
-      ASSERT_EQ(runs, plainRuns);
-      ASSERT_EQ(0, std::memcmp(distance.data(), plainDistance.data(), distance.size() * 4));
-      EXPECT_EQ(runs.back(), 7);
-    }
-  // Runs stop at the largest count they hold: a column long enough, every row unflagged.
-  const AuraFieldWindow tall{9, 56000, 0, 8, 0, 55999};
-  const std::vector<float> d(std::size_t(tall.W) * std::size_t(tall.H), 3.f);
-  const std::vector<std::uint8_t> flags(d.size(), 0);
-  std::vector<float> plainDistance(d.size()), distance(d.size());
-  std::vector<std::uint16_t> plainRuns(d.size()), runs(d.size());
-  auraWindowColumnsPlain(d.data(), flags.data(), tall, plainDistance.data(), plainRuns.data());
-  auraWindowColumns(d.data(), flags.data(), tall, distance.data(), runs.data());
-  EXPECT_EQ(runs, plainRuns);
-  EXPECT_EQ(runs.front(), 65535);
-  EXPECT_EQ(runs.back(), 10001);
 }
 
 // A body of n x n cells: a few discs and bars, some touching the mask's edges, with holes and

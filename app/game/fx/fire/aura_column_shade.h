@@ -1,0 +1,82 @@
+#pragma once
+// A fire aura build's shade four texels a step, where the processor has AVX2: the noise down a
+// column, a leaning build's columns, a partial still build's flame texels and a partial build's
+// rim, each with the same double operations as the build's texel by texel walk (the fallback).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fx/fire/aura_plan_texels.h"
+#include "fx/fire/fire_texel_toolkit.h"
+
+namespace grivvet::game {
+
+// A flame texel's noise, 0.65 of lattice 41's sample and 0.35 of lattice 42's, down one column:
+// the column's part of each lattice sum fixed, the rows' parts from the even rows' fields.
+struct AuraNoiseRows {
+  const std::int32_t* top[2];
+  const std::int32_t* bottom[2];
+  const double* fraction[2];
+};
+// Rows from..from + count - 1 of the column into out[0..count - 1], four at a time where AVX2 is
+// present.
+void auraColumnNoise(const float* const lattices[2], const FireNoiseAxis columns[2],
+                     const AuraNoiseRows& rows, int from, int count, double* out);
+// The same one row at a time (where AVX2 is missing, and for tests).
+void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis columns[2],
+                          const AuraNoiseRows& rows, int from, int count, double* out);
+
+// What a build's column reads: for a leaning build the field (the window's, column by column), the
+// lean and the bounds of a drawn texel; for any the shade's inputs. The noise's and the catch
+// noise's column and row parts are split into lattice cells and fractions, one array each, which
+// four texels read together; the noise rows start one above the window.
+struct AuraColumnShade {
+  const float* distance;
+  const std::uint16_t* runs;
+  int x, x0, x1, y0, y1;
+  double leanX, leanY, reach, tallest;
+  const float* lattices[2];
+  const std::int32_t* noiseColumnCells[2];
+  const double* noiseColumnFractions[2];
+  const std::int32_t* noiseRowCells[2];
+  const double* noiseRowFractions[2];
+  // Read while the build is partial: the catch lattice, this column's part and the rows'.
+  const float* catchLattice;
+  FireNoiseAxis catchColumn;
+  const std::int32_t* catchRowCells;
+  const double* catchRowFractions;
+  bool partial;
+  double reveal, N;
+  int n, W;
+  const std::uint32_t* heat;
+  std::uint32_t* pixels;
+};
+
+// Whether the four-texel walks below run: the processor has AVX2. Where it does not, they do
+// nothing and the build walks texel by texel.
+bool auraColumnLanes();
+
+// The leaning build's blocks of four rows of column c.x, from its bottom up (block b: rows
+// y1 - 4b - 3 to y1 - 4b): each texel's tests (in the body or beyond the reach, its sample
+// outside the window, or the sample cold), noise and shade. The build's texel by texel walk takes
+// the rows above the last block.
+void auraLeanColumn(const AuraColumnShade& c, int blocks);
+
+// A partial still build's flame texels of column c.x: the noise from the column's even rows (row
+// y / 2 at even[y / 2], an odd row the mean of the rows either side), the catch at the texel and
+// at its run's base row. Answers how many texels it coloured or left, a whole number of fours.
+std::size_t auraShadePartialColumn(const AuraColumnShade& c, const AuraFlameTexel* texels,
+                                   std::size_t count, const double* even);
+
+// FireAuraGlow::rimLit of the aura `aura` at texel (x, y), for the texels the lanes leave out.
+using AuraRimLit = bool (*)(const void* aura, int x, int y, double strength);
+// A partial build's rim from the catch samples of its outline and ring texels: the outline
+// texels still clear that are lit, then the lit ring texels (ringColours: the outer ring's, then
+// the inner one's).
+void auraLightRim(const AuraColumnShade& c, const std::vector<std::uint32_t>& outline,
+                  const double* outlineCatch, const std::vector<AuraRingTexel>& rings,
+                  const double* ringCatch, std::uint32_t outlineColour,
+                  const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura);
+
+}  // namespace grivvet::game

@@ -16,7 +16,7 @@
 #include "engine/component.h"
 #include "fx/fire/fire_model_tint.h"
 #include "fx/fire/fire_texel_toolkit.h"
-#include "fx/pixel_image_sink.h"
+#include "canvas/pixel_image_sink.h"
 
 namespace grivvet {
 class SpriteAnimationGroupBase;
@@ -162,7 +162,7 @@ class FireAuraGlow : public Component {
   double phaseA_ = 0, phaseB_ = 0, reveal_ = 1;
   bool partial_ = false;
 
-  fx::PixelImageSink sink_;
+  PixelImageSink sink_;
   QImage image_;
   int imageN_ = 0, imageB_ = 0, imageC_ = 0, imageW_ = 0, imageH_ = 0;
 

@@ -10,6 +10,7 @@
 
 #include "canvas/cache_registry.h"
 #include "canvas/pixel_runs.h"
+#include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
 #include "fx/fire/wrath_sigil_fx.h"
 
@@ -108,24 +109,6 @@ const LitLight& litLightOf(const LitKey& key, const QImage& image) {
   }
   bytes += size;
   return cache.emplace(key, std::move(lit)).first->second;
-}
-
-// x * a + y * b over 255 for two channels at once, rounded as Qt's raster engine rounds.
-inline uint interpolate255(uint x, uint a, uint y, uint b) {
-  uint t = (x & 0x00ff00ffu) * a + (y & 0x00ff00ffu) * b;
-  t = (t + ((t >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8 & 0x00ff00ffu;
-  uint u = ((x >> 8) & 0x00ff00ffu) * a + ((y >> 8) & 0x00ff00ffu) * b;
-  u = (u + ((u >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-  return t | u;
-}
-
-// Each channel of `dst` plus `src`, saturated.
-inline QRgb addSaturated(QRgb src, QRgb dst) {
-  uint rb = (src & 0x00ff00ffu) + (dst & 0x00ff00ffu);
-  uint ag = ((src >> 8) & 0x00ff00ffu) + ((dst >> 8) & 0x00ff00ffu);
-  rb = (rb | (0x01000100u - ((rb >> 8) & 0x00010001u))) & 0x00ff00ffu;
-  ag = (ag | (0x01000100u - ((ag >> 8) & 0x00010001u))) & 0x00ff00ffu;
-  return rb | (ag << 8);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/sprite_component.h"
-#include "fx/pixel_image_sink.h"
+#include "canvas/pixel_image_sink.h"
 
 namespace grivvet::game {
 
@@ -59,7 +59,7 @@ class LivingFireRender {
   QImage fire_;
   double t_ = 0;
   double sinceBuild_ = 1;
-  fx::PixelImageSink sink_;
+  PixelImageSink sink_;
 };
 
 class LivingFireFrontLayer : public SpriteComponent {

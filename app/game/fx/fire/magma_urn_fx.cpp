@@ -13,7 +13,7 @@
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
-#include "fx/texel_raster.h"
+#include "canvas/texel_raster.h"
 #include "log/diagnostic_log.h"
 
 namespace grivvet::game {
@@ -306,7 +306,7 @@ void TexelSprites::flush(QPainter& painter, const QImage& image, double texelPx,
   const int rows = std::clamp(int(std::ceil(maxY_)) - fy, 1, 2048);
   painter.save();
   painter.setWorldTransform(QTransform());
-  fx::drawTexelRaster(
+  drawTexelRaster(
       painter,
       [&](QPainter& p) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);

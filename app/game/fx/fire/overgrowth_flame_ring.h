@@ -18,7 +18,7 @@
 
 #include "engine/position_component.h"
 #include "engine/visual_random.h"
-#include "fx/pixel_image_sink.h"
+#include "canvas/pixel_image_sink.h"
 
 namespace grivvet::fx {
 class ParticleSwarm;
@@ -115,7 +115,7 @@ class OvergrowthFlameRing : public Component {
   // place, so that no build takes fresh memory or converts its pixels.
   std::array<QImage, 2> backImages_, frontImages_;
   int built_ = 0;
-  fx::PixelImageSink backSink_, frontSink_;
+  PixelImageSink backSink_, frontSink_;
   double emberClock_ = 0;
   bool emberSide_ = false;
   VisualRandom random_;

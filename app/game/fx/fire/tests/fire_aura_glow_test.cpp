@@ -18,7 +18,7 @@
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
-#include "fx/pixel_image_sink.h"
+#include "canvas/pixel_image_sink.h"
 #include "fx/tests/fx_test_support.h"
 
 namespace grivvet::game {
@@ -317,9 +317,9 @@ TEST(FireAuraGlow, OneHeavyStepPerDrawAndFailedImagesKeepTheLastOne) {
   ASSERT_FALSE(s.aura->image().isNull());
   const qint64 key = s.aura->image().cacheKey();
 
-  fx::PixelImageSink::setFailingForTests(true);
+  PixelImageSink::setFailingForTests(true);
   for (int i = 0; i < 10; ++i) s.frame();
-  fx::PixelImageSink::setFailingForTests(false);
+  PixelImageSink::setFailingForTests(false);
   EXPECT_EQ(s.aura->image().cacheKey(), key);
   EXPECT_FALSE(s.aura->busy());
   for (int i = 0; i < 10; ++i) s.frame();

@@ -12,7 +12,7 @@
 #include "fx/fire/fire_vortex.h"
 #include "fx/fire/living_fire_art.h"
 #include "fx/particle_flight.h"
-#include "fx/pixel_image_sink.h"
+#include "canvas/pixel_image_sink.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
 
@@ -166,10 +166,10 @@ TEST(LivingFireLayer, AFailedConversionKeepsThePreviousImage) {
   flushImages();
   const qint64 first = layer->fire().fire().cacheKey();
   ASSERT_FALSE(layer->fire().fire().isNull());
-  fx::PixelImageSink::setFailingForTests(true);
+  PixelImageSink::setFailingForTests(true);
   game.tick(0.06);
   flushImages();
-  fx::PixelImageSink::setFailingForTests(false);
+  PixelImageSink::setFailingForTests(false);
   EXPECT_EQ(layer->fire().fire().cacheKey(), first);
   EXPECT_FALSE(layer->fire().pending());
   game.tick(0.06);

@@ -20,7 +20,7 @@
 #include "fx/floor_sort_layer.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/particle_flight.h"
-#include "fx/pixel_image_sink.h"
+#include "canvas/pixel_image_sink.h"
 #include "fx/tests/fx_test_support.h"
 #include "tests/scene_test_support.h"
 
@@ -437,9 +437,9 @@ TEST(OvergrowthFlameRing, BuildsThirtyTimesASecondOneAtATime) {
   s.game.tick(0.02);
   EXPECT_FALSE(s.ring->pending());
   // A failed conversion keeps both images and lets the next build go on.
-  fx::PixelImageSink::setFailingForTests(true);
+  PixelImageSink::setFailingForTests(true);
   s.game.tick(0.014);
-  fx::PixelImageSink::setFailingForTests(false);
+  PixelImageSink::setFailingForTests(false);
   EXPECT_TRUE(s.ring->pending());
   flushRingImages();
   EXPECT_FALSE(s.ring->pending());

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "assets/asset_bundle.h"
+#include "canvas/kept_runs.h"
 #include "canvas/painting.h"
 #include "completion_flag.h"
 #include "engine/filtered_cells.h"

@@ -11,6 +11,8 @@ namespace grivvet {
 
 namespace {
 
+bool wideAllowed = true;  // tests turn it off to cover the other route
+
 #if defined(__SSE2__)
 // x * a / 255 in 16-bit lanes, rounded as blendOver rounds.
 inline __m128i byteMul16(__m128i x, __m128i a) {
@@ -61,7 +63,15 @@ __attribute__((target("avx2"))) void blendAvx2(QRgb* out, const QRgb* in, int n,
     auto* to = reinterpret_cast<int*>(out + x);
     const __m256i s = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from))
                             : _mm256_maskload_epi32(from, mask);
-    if (faded && _mm256_testz_si256(s, s)) continue;
+    // Clear texels leave the pixels; opaque ones at full opacity replace them.
+    if (_mm256_testz_si256(s, s)) continue;
+    if (!faded && _mm256_testc_si256(s, _mm256_set1_epi32(int(0xff000000u)))) {
+      if (whole)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), s);
+      else
+        _mm256_maskstore_epi32(to, mask, s);
+      continue;
+    }
     const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to))
                             : _mm256_maskload_epi32(to, mask);
     const __m256i r = _mm256_packus_epi16(
@@ -80,7 +90,7 @@ __attribute__((target("avx2"))) void blendAvx2(QRgb* out, const QRgb* in, int n,
 #if defined(__SSE2__)
 void blendRunOver(QRgb* out, const QRgb* in, int n) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) return blendAvx2<false>(out, in, n, 255);
+  if (wideAllowed && cpuHasAvx2()) return blendAvx2<false>(out, in, n, 255);
 #endif
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
@@ -96,7 +106,7 @@ void blendRunOver(QRgb* out, const QRgb* in, int n) {
 
 void blendRunOver(QRgb* out, const QRgb* in, int n, uint alpha) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) return blendAvx2<true>(out, in, n, alpha);
+  if (wideAllowed && cpuHasAvx2()) return blendAvx2<true>(out, in, n, alpha);
 #endif
   const __m128i a = _mm_set1_epi16(short(alpha)), zero = _mm_setzero_si128();
   int x = 0;
@@ -121,5 +131,11 @@ void blendRunOver(QRgb* out, const QRgb* in, int n, uint alpha) {
     if (const QRgb texel = in[x]) out[x] = blendOver(texel, out[x], alpha);
 }
 #endif
+
+namespace detail {
+void setPixelRowsWide(bool allowed) {
+  wideAllowed = allowed;
+}
+}  // namespace detail
 
 }  // namespace grivvet

@@ -52,4 +52,9 @@ inline void copyDoubledReversed(QRgb* out, const QRgb* in, int n) {
   for (; i < n; ++i) out[2 * i] = out[2 * i + 1] = in[n - 1 - i];
 }
 
+namespace detail {
+// For tests: whether the blends may take their eight-pixel route where the processor has it.
+void setPixelRowsWide(bool allowed);
+}  // namespace detail
+
 }  // namespace grivvet

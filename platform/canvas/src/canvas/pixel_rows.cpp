@@ -11,7 +11,7 @@ namespace grivvet {
 
 namespace {
 
-bool wideAllowed = true;  // tests turn it off to cover the other route
+bool rowsWideAllowed = true;  // tests turn it off to cover the other route
 
 #if defined(__SSE2__)
 // x * a / 255 in 16-bit lanes, rounded as blendOver rounds.
@@ -90,7 +90,7 @@ __attribute__((target("avx2"))) void blendAvx2(QRgb* out, const QRgb* in, int n,
 #if defined(__SSE2__)
 void blendRunOver(QRgb* out, const QRgb* in, int n) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (wideAllowed && cpuHasAvx2()) return blendAvx2<false>(out, in, n, 255);
+  if (rowsWideAllowed && cpuHasAvx2()) return blendAvx2<false>(out, in, n, 255);
 #endif
   const __m128i zero = _mm_setzero_si128();
   int x = 0;
@@ -106,7 +106,7 @@ void blendRunOver(QRgb* out, const QRgb* in, int n) {
 
 void blendRunOver(QRgb* out, const QRgb* in, int n, uint alpha) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (wideAllowed && cpuHasAvx2()) return blendAvx2<true>(out, in, n, alpha);
+  if (rowsWideAllowed && cpuHasAvx2()) return blendAvx2<true>(out, in, n, alpha);
 #endif
   const __m128i a = _mm_set1_epi16(short(alpha)), zero = _mm_setzero_si128();
   int x = 0;
@@ -134,7 +134,7 @@ void blendRunOver(QRgb* out, const QRgb* in, int n, uint alpha) {
 
 namespace detail {
 void setPixelRowsWide(bool allowed) {
-  wideAllowed = allowed;
+  rowsWideAllowed = allowed;
 }
 }  // namespace detail
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/pixel_rows.h"
 #include "canvas/pixels.h"
 #include "grivvet/ui/render_paint.h"
 
@@ -70,10 +71,7 @@ void blend(std::uint32_t* out, const ExpandedRow& row) {
       std::memcpy(out + run.begin, in + run.begin, std::size_t(run.end - run.begin) * 4);
       continue;
     }
-    for (int i = run.begin; i < run.end; ++i) {
-      const std::uint32_t t = in[i];
-      out[i] = t >= 0xff000000u ? t : t + grivvet::byteMul(out[i], 255u - (t >> 24));
-    }
+    blendRunOver(out + run.begin, in + run.begin, run.end - run.begin);
   }
 }
 
@@ -123,22 +121,6 @@ __attribute__((target("avx2"))) void expandAvx2(ExpandedRow& row, const std::uin
   const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
   row.opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
   row.clear = _mm256_testz_si256(any, any);
-}
-
-__attribute__((target("avx2"))) void blendAvx2(std::uint32_t* out, const ExpandedRow& row, int w) {
-  if (row.opaque) {
-    std::memcpy(out, row.pixels.data(), std::size_t(w) * 4);
-    return;
-  }
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int i = 0; i < w; i += 8) {
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.pixels.data() + i));
-    if (_mm256_testz_si256(t, t)) continue;
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), lanes);
-    int* dp = reinterpret_cast<int*>(out + i);
-    const __m256i d = _mm256_maskload_epi32(dp, mask);
-    _mm256_maskstore_epi32(dp, mask, sourceOverAvx2(t, d));
-  }
 }
 #endif
 
@@ -265,7 +247,10 @@ bool blitNearestScaled(const NearestDestination& dest, const QTransform& m, bool
     if (wide) {
       if (sourceRow != expandedRow) expandAvx2(row, src, columns, fade);
       expandedRow = sourceRow;
-      if (!row.clear) blendAvx2(out, row, w);
+      if (row.opaque)
+        std::memcpy(out, row.pixels.data(), std::size_t(w) * 4);
+      else if (!row.clear)
+        blendRunOver(out, row.pixels.data(), w);
       continue;
     }
 #endif

@@ -1,8 +1,7 @@
 #include "grivvet/ui/render_paint.h"
 
-#include "canvas/avx2_pixels.h"
 #include "canvas/layer_buffers.h"
-#include "canvas/pixel_runs.h"
+#include "canvas/pixel_rows.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -294,47 +293,11 @@ struct ShapedClipScope {
   ShapedClipScope& operator=(const ShapedClipScope&) = delete;
 };
 
-bool wideAllowed = true;  // tests turn it off to cover the other route
-
-// Source-over as the engine blends a premultiplied pixel at full opacity: an opaque one is
-// copied, a clear one leaves the pixel.
-void blendRow(QRgb* out, const QRgb* in, int n) {
-  for (int i = 0; i < n; ++i) {
-    const QRgb t = in[i];
-    if (t >= 0xff000000u)
-      out[i] = t;
-    else if (t)
-      out[i] = blendOver(t, out[i]);
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GRIVVET_SHAPED_CLIP_AVX2 1
-// Eight pixels a step: one formula serves all (an opaque pixel leaves t + 0, a clear one
-// 0 + d * 255 / 255 = d, rounded as the engine rounds), clear and opaque octets skip it.
-__attribute__((target("avx2"))) void blendRowAvx2(QRgb* out, const QRgb* in, int n) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
-  for (int i = 0; i < n; i += 8) {
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-    const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(in + i), mask);
-    if (_mm256_testz_si256(t, t)) continue;
-    int* dp = reinterpret_cast<int*>(out + i);
-    if (_mm256_testc_si256(t, alpha)) {
-      _mm256_maskstore_epi32(dp, mask, t);
-      continue;
-    }
-    const __m256i d = _mm256_maskload_epi32(dp, mask);
-    _mm256_maskstore_epi32(dp, mask, sourceOverAvx2(t, d));
-  }
-}
-#endif
-
 }  // namespace
 
 namespace detail {
 void setShapedClipBlendWide(bool allowed) {
-  wideAllowed = allowed;
+  grivvet::detail::setPixelRowsWide(allowed);
 }
 }  // namespace detail
 
@@ -384,11 +347,6 @@ bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint a
   const ShapedClipRows& rows = *clip->rows;
   auto* target = static_cast<QImage*>(painter.device());
 
-#if defined(GRIVVET_SHAPED_CLIP_AVX2)
-  const auto blend = wideAllowed && cpuHasAvx2() ? blendRowAvx2 : blendRow;
-#else
-  const auto blend = blendRow;
-#endif
   // constBits: the painter writes into this very buffer; bits() could detach it.
   auto* bits = const_cast<uchar*>(target->constBits());
   const qsizetype stride = target->bytesPerLine();
@@ -398,8 +356,9 @@ bool drawImageThroughShapedClip(QPainter& painter, const QImage& image, QPoint a
     const auto [left, right] = rows.columns[std::size_t(y - rows.top)];
     const int a = std::max(left, at.x()), b = std::min(right, at.x() + image.width());
     if (a >= b) continue;
-    blend(reinterpret_cast<QRgb*>(bits + stride * y) + a,
-          reinterpret_cast<const QRgb*>(image.constScanLine(y - at.y())) + (a - at.x()), b - a);
+    blendRunOver(reinterpret_cast<QRgb*>(bits + stride * y) + a,
+                 reinterpret_cast<const QRgb*>(image.constScanLine(y - at.y())) + (a - at.x()),
+                 b - a);
   }
   return true;
 }

@@ -113,9 +113,4 @@ bool blitSpriteFiltered(QPainter& painter, const QImage& image, const QRectF& so
 bool blitSilhouetteFast(QPainter& painter, const QImage& image, const QRectF& source,
                         const QRectF& target, QRgb rgb);
 
-// Bytes of the kept pixel runs of source rects (bounded), and how many rects' runs were found
-// since the start: a rect drawn again finds its runs kept.
-std::size_t keptRunBytes();
-std::size_t runScans();
-
 }  // namespace grivvet

@@ -36,6 +36,9 @@ class KitSound {
 class KitImages {
  public:
   static QImage get(const QString& assetPath);
+  // The shared image when one is held, else decoded for the caller alone and not kept: for a
+  // picture whose one user keeps it only in another form.
+  static QImage decode(const QString& assetPath);
   // Decodes those not held yet off the UI thread, for a screen whose first frame shows them.
   static QCoro::Task<void> preload(QStringList assetPaths);
   static bool holds(const QString& assetPath);

@@ -182,6 +182,20 @@ TEST(StartScreenTest, TheBackdropsKeepOnlyTheirDeviceSizeCopies) {
   EXPECT_NE(expected.pixel(480, 500), expected.pixel(480, 20)) << "the city under the sky";
 }
 
+// The crowd's pictures go with the start screen: shared while it shows, let go when it leaves.
+TEST(StartScreenTest, TheCrowdsPicturesLeaveWithTheScreen) {
+  KitImages::clear();
+  const QString bear = QStringLiteral("assets/images/characters/bear/intro.png");
+  ui::testing::UiHarness h(
+      ParallaxStartBackground::make({.characters = StartScreenCharacters::make()}),
+      QSize(640, 360));
+  h.pump();
+  EXPECT_TRUE(KitImages::holds(bear));
+  h.setApp(ui::SizedBox::shrink());
+  h.pump();
+  EXPECT_FALSE(KitImages::holds(bear));
+}
+
 TEST(StartScreenTest, ARowWiderThanItsBoxIsNotCutAtTheBoxEdge) {
   // A box 400 by 200 whose rows are about 800 wide (a screen taller than 16:9): the crowd reaches
   // past both sides of the box; the canvas's edge, not the box's, ends it.

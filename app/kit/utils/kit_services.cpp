@@ -75,6 +75,10 @@ bool KitImages::holds(const QString& assetPath) {
   return images().contains(assetPath);
 }
 
+void KitImages::release(const QStringList& assetPaths) {
+  for (const QString& path : assetPaths) images().remove(path);
+}
+
 void KitImages::put(const QString& assetPath, QImage image) {
   images().insert(assetPath, std::move(image));
 }

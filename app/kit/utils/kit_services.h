@@ -42,6 +42,9 @@ class KitImages {
   // Decodes those not held yet off the UI thread, for a screen whose first frame shows them.
   static QCoro::Task<void> preload(QStringList assetPaths);
   static bool holds(const QString& assetPath);
+  // Lets the shared images of these paths go, for a screen that leaves with pictures no later
+  // screen shows; whoever still holds one keeps it.
+  static void release(const QStringList& assetPaths);
   // Puts an image in place of a file (tests, generated art).
   static void put(const QString& assetPath, QImage image);
   static void clear();

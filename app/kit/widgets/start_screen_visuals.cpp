@@ -22,6 +22,10 @@ QString speciesName(Species s) {
   return QString::fromUtf8(nameOf(s).data(), int(nameOf(s).size()));
 }
 
+QString figurePicture(Species s) {
+  return "assets/images/characters/" + speciesName(s) + "/intro.png";
+}
+
 class PixelShadowPainter final : public ui::CustomPainter {
  public:
   void paint(QPainter& p, QSizeF size) override {
@@ -192,9 +196,8 @@ ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
     ui::WidgetList children;
     for (const FigurePlacement& f : figures) {
       const bool mirrored = f.left + f.size / 2 > Wc / 2;
-      ui::WidgetPtr image = PixelImage::make(
-          {.assetPath = "assets/images/characters/" + speciesName(f.species) + "/intro.png",
-           .fit = ui::BoxFit::Contain});
+      ui::WidgetPtr image =
+          PixelImage::make({.assetPath = figurePicture(f.species), .fit = ui::BoxFit::Contain});
       if (mirrored) image = ui::Transform::mirror(image);
       children.push_back(ui::Positioned::make(
           {.left = f.left - from + 0.1 * f.size,
@@ -238,6 +241,14 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
   void dispose() override {
     intro_->dispose();
     drift_->dispose();
+    // The crowd's pictures (20 MB) are the start screen's alone.
+    if (widget().args.characters) {
+      QStringList pictures;
+      const auto [front, back] = startScreenRows();
+      for (const auto* row : {&front, &back})
+        for (Species s : *row) pictures << figurePicture(s);
+      KitImages::release(pictures);
+    }
   }
   double progress() const { return Curves::easeInOutCubic.transform(intro_->value()); }
   ui::WidgetPtr build(ui::BuildContext& context) override { return scene(context); }

@@ -29,7 +29,6 @@
 #include "kit/widgets/scaler_dialog_bar.h"
 #include "main/app_startup.h"
 #include "protocol/sign_in_user_info.h"
-#include "ui/screens/battle_hud/battle_hud.h"
 #include "ui/screens/dashboard/fighter_dashboard.h"
 #include "ui/screens/home/app_home.h"
 #include "ui/screens/start/start_screen.h"
@@ -218,10 +217,10 @@ QCoro::Task<void> loadRequiredAssets() {
   LayerBuffers::reserve(kLayerReserveBytes);
   co_await AppAssetLoader::loadAssets();
   kit::AbilityAssetLoader::loadAbilitySheets();
-  if (const auto sheets = AppAssetLoader::spriteSheets()) {
+  // The status badges' tinted sheets (4 MB a colour) are the battle HUD's: it makes those of its
+  // battle's statuses as it is made.
+  if (const auto sheets = AppAssetLoader::spriteSheets())
     kit::warmStatsPanelIcons(sheets->value(QStringLiteral("stats_icons")));
-    warmStatusBadgeTints(*sheets);
-  }
   warmDashboardRewardArt();
   warmPixelFontSizes();
   kit::warmStatsPanelValues();

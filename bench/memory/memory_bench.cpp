@@ -22,7 +22,6 @@
 #include "battle_game.h"
 #include "canvas/cache_registry.h"
 #include "core/offscreen_host.h"
-#include "core/services/api_service.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/audio_service.h"
 #include "core/services/sprite_preloader.h"
@@ -33,16 +32,11 @@
 #include "core/wall_timers.h"
 #include "engine/image_cache.h"
 #include "grivvet/ui/listenable.h"
-#include "grivvet/ui/snack_bar.h"
-#include "grivvet/ui/ui_root.h"
-#include "kit/widgets/scaler_dialog_bar.h"
 #include "log/diagnostic_log.h"
-#include "main/kit_wiring.h"
 #include "main/skirmora_app.h"
-#include "services/preferences.h"
-#include "services/secure_storage.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/fighter_archetype.h"
+#include "support/app_bench_rig.h"
 #include "support/rich_fighter.h"
 #include "ui/screens/routes.h"
 #include "ui/screens/start/start_screen.h"
@@ -94,62 +88,38 @@ void printCaches(const char* when, benchmark::State& state, const std::string& c
 constexpr double kStep = 1.0 / 60;
 
 // The app's start-up without a server: the container and kit wiring of the program, its asset
-// step, the sprite preload and the start screen shown until its intro has settled; then Start
-// puts a long-played fighter's dashboard in its place (the hub) for a few seconds.
+// step, the sprite preload and the start screen shown, under the app's page stack, until its
+// intro has settled; then Start puts a long-played fighter's dashboard in its place (the hub) for
+// a few seconds.
 struct App {
   App() {
-    auto env = std::make_shared<AppEnvironment>();
-    env->api.config = AppConfig::forServer(QStringLiteral("http://127.0.0.1:9"));
-    env->api.secrets = std::make_shared<MemorySecretStore>();
-    env->preferences = std::make_shared<MemoryPreferences>();
-    container.overrideWith(appEnvironmentProvider,
-                           std::make_shared<std::shared_ptr<AppEnvironment>>(env));
-    auto audio = std::make_shared<AudioDependencies>();
-    audio->makeEngine = [] { return std::make_unique<FakeAudioEngine>(); };
-    audio->console = [](const QString&) {};
-    container.overrideWith(audioDependenciesProvider,
-                           std::make_shared<std::shared_ptr<AudioDependencies>>(audio));
-    wiring = std::make_unique<KitWiring>(container);
     QCoro::waitFor(loadRequiredAssets());
-    QCoro::waitFor(SpritePreloader::preloadAll(container.read(spritePreloadProvider)));
+    QCoro::waitFor(SpritePreloader::preloadAll(rig.container.read(spritePreloadProvider)));
     const Fighter f = bench::richFighter(Species::owl, "hub");
-    container.read(gameProvider).addFighter(f);
-    root.setTimers(&timers);
-    root.setApp(state::ProviderScope::make(
-        container,
-        ui::ScaffoldMessenger::make(kit::FixedResolutionScaler::make(ui::ListenableBuilder::make(
-            {.listenable = &started, .builder = [this, f](ui::BuildContext&) -> ui::WidgetPtr {
-               if (started.value()) return fighterDashboard(f);
-               return StartScreen::make({.onStart = [] {}, .onRetry = [] {}});
-             }})))));
-    host.setClient(&root);
-    pump(6 * 60);
+    rig.container.read(gameProvider).addFighter(f);
+    rig.show([this, f](ui::BuildContext&) {
+      return ui::ListenableBuilder::make(
+          {.listenable = &started, .builder = [this, f](ui::BuildContext&) -> ui::WidgetPtr {
+             if (started.value()) return fighterDashboard(f);
+             return StartScreen::make({.onStart = [] {}, .onRetry = [] {}});
+           }});
+    });
+    rig.pump(6 * 60);
   }
 
-  void pump(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      host.pump(kStep);
-      timers.advance(std::chrono::microseconds(16667));
-      QCoreApplication::processEvents();
-    }
-  }
   void showHub() {
     started.setValue(true);
-    pump(4 * 60);
+    rig.pump(4 * 60);
   }
   void leave() {
-    host.setClient(nullptr);
-    root.setApp(nullptr);
+    rig.host.setClient(nullptr);
+    rig.root.setApp(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
 
-  state::ProviderContainer container;
-  std::unique_ptr<KitWiring> wiring;
-  FakeWallTimers timers;
+  bench::AppBenchRig rig;
   ui::ValueNotifier<bool> started{false};
-  ui::UiRoot root;
-  OffscreenHost host{QSize(1280, 720)};
 };
 
 // Battle n: a pairing and a scene seed (which picks the world) of its own.

@@ -3,6 +3,7 @@
 
 #include "support/app_on_standin.h"
 
+#include "core/services/app_asset_loader.h"
 #include "core/utils/logging.h"
 #include "core/wall_timers.h"
 #include "kit/utils/kit_services.h"
@@ -201,7 +202,8 @@ TEST_F(StartupSequence, NothingIsRetriedOrShownOnceDetached) {
   EXPECT_EQ(changes, before);
 }
 
-// The app's asset step also readies what a hub page's first frame would otherwise decode.
+// The app's asset step also readies what a hub page's first frame would otherwise decode; the
+// ability sheets it already holds among the UI sheets are the same pixels, not a second decode.
 TEST(StartupAssets, TheAssetStepLoadsTheAbilitySheets) {
   testing::ensureGuiApp();
   kit::AbilityAssetLoader::resetForTests();
@@ -209,6 +211,13 @@ TEST(StartupAssets, TheAssetStepLoadsTheAbilitySheets) {
   const auto sheets = kit::AbilityAssetLoader::sheets();
   ASSERT_NE(sheets, nullptr);
   EXPECT_FALSE(kit::AbilityAssetLoader::frameSheet().isNull());
+  const auto ui = AppAssetLoader::spriteSheets();
+  ASSERT_NE(ui, nullptr);
+  ASSERT_FALSE(sheets->isEmpty());
+  for (auto it = sheets->cbegin(); it != sheets->cend(); ++it) {
+    ASSERT_TRUE(ui->contains(it.key())) << qPrintable(it.key());
+    EXPECT_EQ(it.value().cacheKey(), ui->value(it.key()).cacheKey()) << qPrintable(it.key());
+  }
 }
 
 TEST(StartupAssets, TheAssetStepDecodesTheDashboardsPictures) {

@@ -3,6 +3,7 @@
 #include "core/utils/logging.h"
 
 #include "assets/asset_bundle.h"
+#include "canvas/cache_registry.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/services/shared_result.h"
 #include "log/diagnostic_log.h"
@@ -28,6 +29,15 @@ struct LoaderState {
 
 LoaderState& loader() {
   static LoaderState s;
+  // Every screen's sheets, held for the whole run; bounded by the fixed list below.
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "UI sheets", .bytes = [] {
+                            std::size_t total = s.frame ? std::size_t(s.frame->sizeInBytes()) : 0;
+                            if (s.sheets)
+                              for (const QImage& image : *s.sheets)
+                                total += std::size_t(image.sizeInBytes());
+                            return total;
+                          }});
   return s;
 }
 

@@ -100,6 +100,10 @@ QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes, DecodePriority priori
       },
       priority == DecodePriority::First ? 1 : 0);
   QImage image = co_await future;
+  // The future's result shares the pixels, and the awaiter's own copy of the future goes only
+  // later, on the event loop: taken out, the pixels are the caller's alone, so a cache that packs
+  // them can let the full ones go at once.
+  (void)future.takeResult();
   co_return image;
 }
 

@@ -306,6 +306,25 @@ TEST(SpritePreload, ProgressCountsEveryPathAndMissesDoNotStopIt) {
   EXPECT_EQ(again.state(), (SpritePreloadProgress{23, 23, true}));
 }
 
+// Each sheet is packed as it arrives: while the others still decode, the cache holds none of the
+// full pixels of those cached (16 MB a species sheet; the preload would otherwise peak at every
+// sheet unpacked at once).
+TEST(SpritePreload, EachSheetKeepsOnlyItsPackedFormOnceCached) {
+  ensureApp();
+  CountingFiles files;
+  for (const QString& p : SpritePreloader::paths())
+    files.files["assets/images/" + p] = pngBytes(512, 512);
+  AssetDeliveryService delivery(files.reader());
+  AssetBundle empty(QStringList{});
+  ImageCache cache(empty);
+  SpritePreloadNotifier progress;
+  std::size_t most = 0;
+  progress.addListener([&] { most = std::max(most, cache.bytes()); });
+  await(SpritePreloader::preloadAll(progress, &cache, &delivery));
+  ASSERT_EQ(cache.count(), SpritePreloader::paths().size());
+  EXPECT_LT(most, std::size_t(512 * 512 * 4));
+}
+
 TEST(SpritePreload, NotifierRules) {
   SpritePreloadNotifier n;
   EXPECT_EQ(n.state(), (SpritePreloadProgress{0, 0, false}));

@@ -109,6 +109,7 @@ TEST(KitGallery, CharacterCards) {
 }  // namespace
 }  // namespace grivvet::kit
 
+#include "kit/utils/kit_services.h"
 #include "kit/widgets/animation_helpers.h"
 #include "kit/widgets/start_screen_visuals.h"
 
@@ -154,6 +155,45 @@ TEST(StartScreenTest, ScalesAndIntroProgress) {
   ASSERT_FALSE(progress.empty());
   EXPECT_DOUBLE_EQ(progress.back(), 1.0);
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i], progress[i - 1]);
+}
+
+// The backdrops keep only their copies at the device size, not the full pictures (28 MB): none of
+// the three is held by the shared pictures, and a window resized later shows what a window of
+// that size shows from the start, its copies made from the files again.
+TEST(StartScreenTest, TheBackdropsKeepOnlyTheirDeviceSizeCopies) {
+  KitImages::clear();
+  const auto settled = [](ui::testing::UiHarness& h) {
+    h.pumpFor(5.5);
+    return h.pump();
+  };
+  ui::testing::UiHarness resized(ParallaxStartBackground::make({}), QSize(640, 360));
+  const QImage small = settled(resized);
+  for (const char* path :
+       {"assets/images/start_up_screen_sky_only.png", "assets/images/start_up_screen_mid_city.png",
+        "assets/images/start_up_screen_no_sky.png"})
+    EXPECT_FALSE(KitImages::holds(QString::fromLatin1(path))) << path;
+  resized.host.resize(QSize(960, 540), 1.0);
+  const QImage grown = settled(resized);
+  ui::testing::UiHarness fresh(ParallaxStartBackground::make({}), QSize(960, 540));
+  const QImage expected = settled(fresh);
+  ASSERT_EQ(small.size(), QSize(640, 360));
+  ASSERT_EQ(grown.size(), expected.size());
+  EXPECT_EQ(grown, expected);
+  EXPECT_NE(expected.pixel(480, 500), expected.pixel(480, 20)) << "the city under the sky";
+}
+
+// The crowd's pictures go with the start screen: shared while it shows, let go when it leaves.
+TEST(StartScreenTest, TheCrowdsPicturesLeaveWithTheScreen) {
+  KitImages::clear();
+  const QString bear = QStringLiteral("assets/images/characters/bear/intro.png");
+  ui::testing::UiHarness h(
+      ParallaxStartBackground::make({.characters = StartScreenCharacters::make()}),
+      QSize(640, 360));
+  h.pump();
+  EXPECT_TRUE(KitImages::holds(bear));
+  h.setApp(ui::SizedBox::shrink());
+  h.pump();
+  EXPECT_FALSE(KitImages::holds(bear));
 }
 
 TEST(StartScreenTest, ARowWiderThanItsBoxIsNotCutAtTheBoxEdge) {

@@ -39,14 +39,25 @@ void KitSound::play(const QString& name, const SfxOptions& options) {
   }
 }
 
+namespace {
+QImage decodeAsset(const QString& assetPath) {
+  // Through the app's one asset reader, which also remembers what is absent.
+  const auto bytes = app::AssetDeliveryService::instance().loadAssetBytes(assetPath);
+  return bytes ? decodeImage(*bytes) : QImage();
+}
+}  // namespace
+
 QImage KitImages::get(const QString& assetPath) {
   auto it = images().constFind(assetPath);
   if (it != images().constEnd()) return *it;
-  // Through the app's one asset reader, which also remembers what is absent.
-  const auto bytes = app::AssetDeliveryService::instance().loadAssetBytes(assetPath);
-  QImage img = bytes ? decodeImage(*bytes) : QImage();
+  QImage img = decodeAsset(assetPath);
   if (!img.isNull()) images().insert(assetPath, img);
   return img;
+}
+
+QImage KitImages::decode(const QString& assetPath) {
+  auto it = images().constFind(assetPath);
+  return it != images().constEnd() ? *it : decodeAsset(assetPath);
 }
 
 QCoro::Task<void> KitImages::preload(QStringList assetPaths) {
@@ -62,6 +73,10 @@ QCoro::Task<void> KitImages::preload(QStringList assetPaths) {
 
 bool KitImages::holds(const QString& assetPath) {
   return images().contains(assetPath);
+}
+
+void KitImages::release(const QStringList& assetPaths) {
+  for (const QString& path : assetPaths) images().remove(path);
 }
 
 void KitImages::put(const QString& assetPath, QImage image) {

@@ -36,9 +36,15 @@ class KitSound {
 class KitImages {
  public:
   static QImage get(const QString& assetPath);
+  // The shared image when one is held, else decoded for the caller alone and not kept: for a
+  // picture whose one user keeps it only in another form.
+  static QImage decode(const QString& assetPath);
   // Decodes those not held yet off the UI thread, for a screen whose first frame shows them.
   static QCoro::Task<void> preload(QStringList assetPaths);
   static bool holds(const QString& assetPath);
+  // Lets the shared images of these paths go, for a screen that leaves with pictures no later
+  // screen shows; whoever still holds one keeps it.
+  static void release(const QStringList& assetPaths);
   // Puts an image in place of a file (tests, generated art).
   static void put(const QString& assetPath, QImage image);
   static void clear();

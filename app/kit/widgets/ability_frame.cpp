@@ -1,6 +1,7 @@
 #include "kit/widgets/ability_frame.h"
 
 #include "assets/asset_bundle.h"
+#include "core/services/app_asset_loader.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/utils/logging.h"
 #include "kit/widgets/color_filtered.h"
@@ -68,8 +69,14 @@ std::shared_ptr<const AbilityAssetLoader::SheetMap> AbilityAssetLoader::loadAbil
                                  "assets/images/ui/core_moves_02.png",
                                  kAbilityFramesPath};
   auto map = std::make_shared<SheetMap>();
+  // The start-up's UI sheets hold the same files, decoded alike: shared, not decoded twice.
+  const auto uiSheets = app::AppAssetLoader::spriteSheets();
   for (const char* p : kOrder) {
     const QString path = QString::fromLatin1(p);
+    if (uiSheets && uiSheets->contains(path)) {
+      map->insert(path, uiSheets->value(path));
+      continue;
+    }
     try {
       const QByteArray bytes = app::AssetDeliveryService::instance().loadRequiredAssetBytes(path);
       // Premultiplied, as every other sheet: a straight-alpha sheet is converted on every draw.

@@ -22,6 +22,10 @@ QString speciesName(Species s) {
   return QString::fromUtf8(nameOf(s).data(), int(nameOf(s).size()));
 }
 
+QString figurePicture(Species s) {
+  return "assets/images/characters/" + speciesName(s) + "/intro.png";
+}
+
 class PixelShadowPainter final : public ui::CustomPainter {
  public:
   void paint(QPainter& p, QSizeF size) override {
@@ -41,40 +45,59 @@ class PixelShadowPainter final : public ui::CustomPainter {
   bool shouldRepaint(const CustomPainter&) const override { return false; }
 };
 
-// One big backdrop image and its copy scaled (nearest neighbour) to the size it is shown at on the
-// device: the layers keep their size through the intro and only move, so a frame copies the
-// scaled image instead of scaling the full-resolution one again.
+// One big backdrop picture, kept only as its copy scaled (nearest neighbour) to the size it is
+// shown at on the device: the layers keep their size through the intro and only move, so a frame
+// copies the scaled image. The full-resolution picture is decoded when a copy of a new size is
+// made (the first paint, a resize) and let go after it; the start screen's three would hold
+// 28 MB for as long as it shows.
 struct ScaledBackdrop {
-  QImage source;
+  QString path;
+  QSize sourceSize;
   QImage scaled;
   bool opaque = false;
 
-  void setSource(const QImage& image) {
-    if (image.cacheKey() == source.cacheKey()) return;
-    source = image;
+  void setPath(const QString& assetPath) {
+    if (assetPath == path) return;
+    path = assetPath;
+    sourceSize = QSize();
     scaled = QImage();
-    opaque = !image.isNull() && !image.hasAlphaChannel();
-    if (!image.isNull() && !opaque) {
-      const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-      opaque = true;
-      for (int y = 0; y < argb.height() && opaque; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-          if (qAlpha(line[x]) != 255) {
-            opaque = false;
-            break;
-          }
-      }
-    }
+  }
+  // The picture's size once it has been read; false while it cannot be.
+  bool measure() {
+    if (sourceSize.isValid()) return true;
+    decoded_ = KitImages::decode(path);
+    if (decoded_.isNull()) return false;
+    sourceSize = decoded_.size();
+    opaque = isOpaque(decoded_);
+    return true;
   }
   const QImage& scaledTo(QSize pixels) {
     if (scaled.size() != pixels) {
-      scaled =
-          source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-              .convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+      const QImage source = decoded_.isNull() ? KitImages::decode(path) : decoded_;
+      scaled = source.isNull()
+                   ? QImage()
+                   : source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                         .convertToFormat(opaque ? QImage::Format_RGB32
+                                                 : QImage::Format_ARGB32_Premultiplied);
     }
+    decoded_ = QImage();
     return scaled;
   }
+
+ private:
+  static bool isOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel()) return true;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+      for (int x = 0; x < argb.width(); ++x)
+        if (qAlpha(line[x]) != 255) return false;
+    }
+    return true;
+  }
+
+  // Read by measure() for the copy that follows it in the same paint.
+  QImage decoded_;
 };
 
 // Draws a ScaledBackdrop fitted into its box (Fill or Cover), as a pixel-art image is drawn.
@@ -84,9 +107,9 @@ class BackdropPainter final : public ui::CustomPainter {
       : backdrop_(std::move(backdrop)), fit_(fit), alignment_(alignment) {}
   void paint(QPainter& p, QSizeF size) override {
     ScaledBackdrop& b = *backdrop_;
-    if (b.source.isNull() || size.isEmpty()) return;
-    const QSizeF fit = ui::applyBoxFit(fit_, QSizeF(b.source.size()), size);
-    const QSizeF dest(b.source.width() * fit.width(), b.source.height() * fit.height());
+    if (size.isEmpty() || !b.measure()) return;
+    const QSizeF fit = ui::applyBoxFit(fit_, QSizeF(b.sourceSize), size);
+    const QSizeF dest(b.sourceSize.width() * fit.width(), b.sourceSize.height() * fit.height());
     const QTransform device = p.deviceTransform();
     const double scale = std::max(1e-6, std::hypot(device.m11(), device.m12()));
     const QSize pixels(std::max(1, int(std::lround(dest.width() * scale))),
@@ -173,9 +196,8 @@ ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
     ui::WidgetList children;
     for (const FigurePlacement& f : figures) {
       const bool mirrored = f.left + f.size / 2 > Wc / 2;
-      ui::WidgetPtr image = PixelImage::make(
-          {.assetPath = "assets/images/characters/" + speciesName(f.species) + "/intro.png",
-           .fit = ui::BoxFit::Contain});
+      ui::WidgetPtr image =
+          PixelImage::make({.assetPath = figurePicture(f.species), .fit = ui::BoxFit::Contain});
       if (mirrored) image = ui::Transform::mirror(image);
       children.push_back(ui::Positioned::make(
           {.left = f.left - from + 0.1 * f.size,
@@ -219,6 +241,14 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
   void dispose() override {
     intro_->dispose();
     drift_->dispose();
+    // The crowd's pictures (20 MB) are the start screen's alone.
+    if (widget().args.characters) {
+      QStringList pictures;
+      const auto [front, back] = startScreenRows();
+      for (const auto* row : {&front, &back})
+        for (Species s : *row) pictures << figurePicture(s);
+      KitImages::release(pictures);
+    }
   }
   double progress() const { return Curves::easeInOutCubic.transform(intro_->value()); }
   ui::WidgetPtr build(ui::BuildContext& context) override { return scene(context); }
@@ -233,7 +263,7 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
     ui::WidgetList layers;
     auto backdrop = [](const std::shared_ptr<ScaledBackdrop>& layer, const char* path,
                        ui::BoxFit fit, ui::Alignment alignment = {}) {
-      layer->setSource(KitImages::get(QString::fromLatin1(path)));
+      layer->setPath(QString::fromLatin1(path));
       return ui::CustomPaint::make(
           {.painter = std::make_shared<BackdropPainter>(layer, fit, alignment)});
     };

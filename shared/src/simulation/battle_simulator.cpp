@@ -18,6 +18,14 @@ struct DamageContextGuard {
   ~DamageContextGuard() { DamageContext::reset(); }
 };
 
+// Points the effect hooks' messages at the battle's text arena while it runs, also by an error.
+struct BattleTextScope {
+  explicit BattleTextScope(SharedText::Arena& arena) { BattleText::arena = &arena; }
+  ~BattleTextScope() { BattleText::arena = nullptr; }
+  BattleTextScope(const BattleTextScope&) = delete;
+  BattleTextScope& operator=(const BattleTextScope&) = delete;
+};
+
 // The first ranked item passive kind: the kinds from here on are item passives
 // (isItemPassiveKind, inlined for the hot loops).
 constexpr EffectKind kFirstItemPassiveKind = EffectKind::TagDamageBonusPassive;
@@ -174,6 +182,7 @@ void BattleSimulator::applyItemPassives(Fighter& fighter) {
 
 BattleResult BattleSimulator::simulate() {
   DamageContextGuard guard;
+  BattleTextScope hookTexts(textArena_);
   std::vector<BattleLog> logs;
   logs.reserve(128);
   int64_t i = 0;

@@ -58,7 +58,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     StatusEffect& E = *effectPtr;
     const int64_t h0 = actor.currentHealth;
     E.pendingEnergyEvent.reset();
-    std::optional<std::string> msg = E.onTurnStart(actor, opponent);
+    std::optional<SharedText> msg = E.onTurnStart(actor, opponent);
     const int64_t d = h0 - actor.currentHealth;
     std::optional<EnergyEvent> ev = std::move(E.pendingEnergyEvent);
     E.pendingEnergyEvent.reset();
@@ -190,7 +190,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::buff;
       entry.damageDealt = d;
       entry.turn = turn;
-      entry.message = msg ? text(*msg) : text(actor.name, " was affected by ", E.name);
+      entry.message = msg ? std::move(*msg) : text(actor.name, " was affected by ", E.name);
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       if (ev) {
@@ -284,7 +284,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     const int64_t hA = actor.currentHealth;
     const int64_t hO = opponent.currentHealth;
     E.pendingEnergyEvent.reset();
-    std::optional<std::string> msg = E.onTurnEnd(actor, opponent);
+    std::optional<SharedText> msg = E.onTurnEnd(actor, opponent);
     std::optional<EnergyEvent> ev = std::move(E.pendingEnergyEvent);
     E.pendingEnergyEvent.reset();
     const int64_t dA = hA - actor.currentHealth;
@@ -323,7 +323,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.actionType = ActionType::attack;
       entry.damageDealt = dO != 0 ? dO : dA;
       entry.turn = turn;
-      entry.message = msg ? text(*msg) : SharedText();
+      entry.message = msg ? std::move(*msg) : SharedText();
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
       if (ev) {

@@ -39,6 +39,15 @@ void snapshotWith(std::vector<StatusEffect*>& out, const EffectList& effects,
     if (hasHook(*e)) out.push_back(e.get());
 }
 
+// The energy a hook moved, as its entry reports it.
+void noteEnergyEvent(BattleLog& entry, const EnergyEvent& ev) {
+  entry.energyDrained = ev.energyDrained;
+  entry.energyStolen = ev.energyStolen;
+  entry.energyDrainedFromId = ev.energyDrainedFromId;
+  entry.maxEnergyGrowth = ev.maxEnergyGrowth;
+  entry.maxEnergyGrowthForId = ev.maxEnergyGrowthForId;
+}
+
 constexpr int64_t kZoneBlindTable[] = {-10, -12, -14, -16, -20, -22, -24, -28, -32, -35};
 
 }  // namespace
@@ -193,13 +202,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.message = msg ? std::move(*msg) : text(actor.name, " was affected by ", E.name);
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
-      if (ev) {
-        entry.energyDrained = ev->energyDrained;
-        entry.energyStolen = ev->energyStolen;
-        entry.energyDrainedFromId = ev->energyDrainedFromId;
-        entry.maxEnergyGrowth = ev->maxEnergyGrowth;
-        entry.maxEnergyGrowthForId = ev->maxEnergyGrowthForId;
-      }
+      if (ev) noteEnergyEvent(entry, *ev);
       entry.attackerMaxEnergy = grownMax(actor);
       entry.defenderMaxEnergy = grownMax(opponent);
       entry.tickHeal = u;
@@ -326,13 +329,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
       entry.message = msg ? std::move(*msg) : SharedText();
       entry.attackerRemainingEnergy = actor.currentEnergy;
       entry.defenderRemainingEnergy = opponent.currentEnergy;
-      if (ev) {
-        entry.energyDrained = ev->energyDrained;
-        entry.energyStolen = ev->energyStolen;
-        entry.energyDrainedFromId = ev->energyDrainedFromId;
-        entry.maxEnergyGrowth = ev->maxEnergyGrowth;
-        entry.maxEnergyGrowthForId = ev->maxEnergyGrowthForId;
-      }
+      if (ev) noteEnergyEvent(entry, *ev);
       entry.attackerMaxEnergy = grownMax(actor);
       entry.defenderMaxEnergy = grownMax(opponent);
     }

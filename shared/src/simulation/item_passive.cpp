@@ -10,6 +10,7 @@
 #include "simulation/battle_action.h"
 #include "simulation/damage_context.h"
 #include "simulation/fighter.h"
+#include "simulation/message_text.h"
 #include "simulation/protective_effects.h"
 
 namespace grivvet {
@@ -70,7 +71,7 @@ bool ItemPassive::actionMatchesTag() const {
 
 // Item passives never count down and act only through the damage hooks and the engine; the engine
 // leaves kinds that keep this hook out of its turn-start pass.
-std::optional<std::string> ItemPassive::onTurnStart(Fighter&, Fighter&) {
+std::optional<SharedText> ItemPassive::onTurnStart(Fighter&, Fighter&) {
   return std::nullopt;
 }
 
@@ -552,12 +553,12 @@ int64_t GenericItemPassive::onDealDamage(Fighter&, int64_t damage, Fighter&) {
       return damage;
   }
 }
-std::optional<std::string> GenericItemPassive::onTurnEnd(Fighter& owner, Fighter& opponent) {
+std::optional<SharedText> GenericItemPassive::onTurnEnd(Fighter& owner, Fighter& opponent) {
   if (behaviour_ != Behaviour::tidebreaker || stacks < 3) return std::nullopt;
   const int64_t burst = scaleHpByAttack(truncToInt(p2()), owner.baseStats.attack);
   loseHealth(opponent, burst);
   stacks = 0;
-  return owner.name + "'s momentum burst for " + std::to_string(burst) + " damage!";
+  return hookMessage(owner.name, "'s momentum burst for ", burst, " damage!");
 }
 
 // ---- CooldownReductionPassive ----
@@ -588,7 +589,7 @@ UniquePassiveEffect::Params UniquePassiveEffect::params() const {
                 .iconSheet = iconSheet,
                 .iconIndex = iconIndex};
 }
-std::optional<std::string> UniquePassiveEffect::onTurnStart(Fighter& owner, Fighter&) {
+std::optional<SharedText> UniquePassiveEffect::onTurnStart(Fighter& owner, Fighter&) {
   baseCountdown();
   if (id == "energy_regen") owner.gainEnergy(5);
   return std::nullopt;

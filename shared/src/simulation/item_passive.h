@@ -56,7 +56,7 @@ class ItemPassive : public StatusEffect {
   // True while the ability whose hit is being resolved carries targetTag.
   bool actionMatchesTag() const;
 
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   bool isExpired() const override { return false; }
   nlohmann::ordered_json childToJson() const override;
   std::string_view typeLabel() const override { return "ITEM"; }
@@ -423,7 +423,7 @@ class GenericItemPassive final : public ItemPassive {
   Behaviour behaviour() const { return behaviour_; }
   double p2() const { return valueAt(param2); }
   int64_t onDealDamage(Fighter& owner, int64_t damage, Fighter& target) override;
-  std::optional<std::string> onTurnEnd(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnEnd(Fighter& owner, Fighter& opponent) override;
 
  private:
   Behaviour behaviour_;
@@ -458,7 +458,7 @@ class UniquePassiveEffect final : public StatusEffect {
     std::optional<int64_t> iconIndex{};
   };
   explicit UniquePassiveEffect(Params p);
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   int64_t onReceiveDamage(Fighter& owner, int64_t damage, Fighter& attacker) override;
   StatusEffectPtr clone() const override;
   std::string_view className() const override { return "UniquePassiveEffect"; }

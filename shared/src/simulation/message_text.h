@@ -61,4 +61,18 @@ SharedText concat(SharedText::Arena& arena, const Parts&... parts) {
   return arena.cut(size);
 }
 
+// The text arena of the battle this thread is resolving, so that the messages effect hooks return
+// go straight into the battle's blocks. Null outside a battle. Per thread, like DamageContext: a
+// thread resolves one battle at a time.
+struct BattleText {
+  static constinit inline thread_local SharedText::Arena* arena = nullptr;
+};
+
+// A hook's message: cut from the battle's arena, or given a block of its own outside a battle.
+template <class... Parts>
+SharedText hookMessage(const Parts&... parts) {
+  if (BattleText::arena) return concat(*BattleText::arena, parts...);
+  return SharedText(concat(parts...));
+}
+
 }  // namespace grivvet

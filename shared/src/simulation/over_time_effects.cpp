@@ -63,7 +63,7 @@ int64_t DoTEffect::nextTickDamage(const Fighter& owner) const {
   return checkedMul(base, stackMultiplier);
 }
 
-std::optional<std::string> DoTEffect::onTurnStart(Fighter& owner, Fighter&) {
+std::optional<SharedText> DoTEffect::onTurnStart(Fighter& owner, Fighter&) {
   baseCountdown();
   for (const auto& e : owner.effects) {
     if (e->is<DotImmunityEffect>() && e->duration() != 0) {
@@ -80,7 +80,7 @@ std::optional<std::string> DoTEffect::onTurnStart(Fighter& owner, Fighter&) {
   }
   if (d < 1) d = 1;
   loseHealth(owner, d);
-  return concat(owner.name, " took ", d, " damage from ", name, "!");
+  return hookMessage(owner.name, " took ", d, " damage from ", name, "!");
 }
 
 StatusEffectPtr DoTEffect::clone() const {
@@ -147,7 +147,7 @@ ZoneEffect::Params ZoneEffect::params() const {
                 .iconIndex = iconIndex};
 }
 
-std::optional<std::string> ZoneEffect::onTurnStart(Fighter& owner, Fighter& opponent) {
+std::optional<SharedText> ZoneEffect::onTurnStart(Fighter& owner, Fighter& opponent) {
   baseCountdown();
   ++tickCount;
   const int64_t raw = checkedAdd(damage, attackShare(owner, atkScaling));
@@ -159,7 +159,7 @@ std::optional<std::string> ZoneEffect::onTurnStart(Fighter& owner, Fighter& oppo
     AetherPayload::drain(owner, opponent, energyDrainPerTurn, stealsEnergy, event);
     if (event.movedAnything()) pendingEnergyEvent = std::move(event);
   }
-  return concat(zoneName, " triggered on ", owner.name, " for ", n, " damage!");
+  return hookMessage(zoneName, " triggered on ", owner.name, " for ", n, " damage!");
 }
 
 StatusEffectPtr ZoneEffect::clone() const {
@@ -200,14 +200,14 @@ HealOverTimeEffect::Params HealOverTimeEffect::params() const {
                 .iconIndex = iconIndex};
 }
 
-std::optional<std::string> HealOverTimeEffect::onTurnStart(Fighter& owner, Fighter&) {
+std::optional<SharedText> HealOverTimeEffect::onTurnStart(Fighter& owner, Fighter&) {
   baseCountdown();
   if (owner.currentHealth <= 0) return std::nullopt;
   if (owner.healingBlocked())
-    return concat(owner.name, " cannot heal \u2014 the spores smother ", name, "!");
+    return hookMessage(owner.name, " cannot heal \u2014 the spores smother ", name, "!");
   owner.currentHealth =
       std::min(checkedAdd(owner.currentHealth, healAmount), owner.totalStats().health);
-  return concat(owner.name, " healed for ", healAmount, " HP from ", name, "!");
+  return hookMessage(owner.name, " healed for ", healAmount, " HP from ", name, "!");
 }
 
 StatusEffectPtr HealOverTimeEffect::clone() const {
@@ -244,7 +244,7 @@ DelayedTriggerEffect::Params DelayedTriggerEffect::params() const {
                 .iconIndex = iconIndex};
 }
 
-std::optional<std::string> DelayedTriggerEffect::onTurnStart(Fighter& owner, Fighter& opponent) {
+std::optional<SharedText> DelayedTriggerEffect::onTurnStart(Fighter& owner, Fighter& opponent) {
   // Its own countdown: the skip flag is neither read nor cleared, and it also counts down from 0
   // or below.
   if (duration_ != 1) {
@@ -259,7 +259,7 @@ std::optional<std::string> DelayedTriggerEffect::onTurnStart(Fighter& owner, Fig
     AetherPayload::rune(opponent, casterMaxEnergyGrowthPercent, casterEnergyRefill, event);
     if (event.movedAnything()) pendingEnergyEvent = std::move(event);
   }
-  return concat("BOOM! ", name, " exploded on ", owner.name, " for ", n, " damage!");
+  return hookMessage("BOOM! ", name, " exploded on ", owner.name, " for ", n, " damage!");
 }
 
 StatusEffectPtr DelayedTriggerEffect::clone() const {
@@ -306,7 +306,7 @@ AutoAttackEffect::Params AutoAttackEffect::params() const {
                 .iconIndex = iconIndex};
 }
 
-std::optional<std::string> AutoAttackEffect::onTurnEnd(Fighter& owner, Fighter& opponent) {
+std::optional<SharedText> AutoAttackEffect::onTurnEnd(Fighter& owner, Fighter& opponent) {
   if (duration_ == 0 || hp < 1) return std::nullopt;
   const int64_t raw = checkedAdd(damage, attackShare(owner, atkScaling));
   const int64_t n = AetherPayload::damage(raw, owner, aetherPoolPercent);
@@ -316,7 +316,7 @@ std::optional<std::string> AutoAttackEffect::onTurnEnd(Fighter& owner, Fighter& 
     AetherPayload::drain(opponent, owner, energyDrainPerHit, false, event);
     if (event.movedAnything()) pendingEnergyEvent = std::move(event);
   }
-  return concat(owner.name, "'s ", attackName, " fired for ", n, " damage!");
+  return hookMessage(owner.name, "'s ", attackName, " fired for ", n, " damage!");
 }
 
 StatusEffectPtr AutoAttackEffect::clone() const {

@@ -40,7 +40,7 @@ class DoTEffect final : public StatusEffect {
   // Damage of the next tick before mitigation; the attack term is the owner's (the victim's).
   int64_t nextTickDamage(const Fighter& owner) const;
 
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   StatusEffectPtr clone() const override;
   nlohmann::ordered_json childToJson() const override;
   std::string_view className() const override { return "DoTEffect"; }
@@ -84,7 +84,7 @@ class ZoneEffect final : public StatusEffect {
   double aetherPoolPercent = 0.0;
   int64_t tickCount = 0;
 
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   StatusEffectPtr clone() const override;
   nlohmann::ordered_json childToJson() const override;
   std::string_view className() const override { return "ZoneEffect"; }
@@ -111,7 +111,7 @@ class HealOverTimeEffect final : public StatusEffect {
 
   int64_t healAmount;
 
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   StatusEffectPtr clone() const override;
   nlohmann::ordered_json childToJson() const override;
   std::string_view className() const override { return "HealOverTimeEffect"; }
@@ -143,7 +143,7 @@ class DelayedTriggerEffect final : public StatusEffect {
   int64_t casterEnergyRefill;
   double aetherPoolPercent = 0.0;
 
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   bool isExpired() const override { return duration_ == 0; }
   StatusEffectPtr clone() const override;
   nlohmann::ordered_json childToJson() const override;
@@ -182,7 +182,7 @@ class AutoAttackEffect final : public StatusEffect {
   int64_t energyDrainPerHit;
   double aetherPoolPercent = 0.0;
 
-  std::optional<std::string> onTurnEnd(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnEnd(Fighter& owner, Fighter& opponent) override;
   bool isExpired() const override { return duration_ == 0 || hp <= 0; }
   StatusEffectPtr clone() const override;
   nlohmann::ordered_json childToJson() const override;

@@ -49,7 +49,7 @@ void ShieldEffect::applyHpScaling(const Fighter& owner) {
   hpScalingApplied = true;
 }
 
-std::optional<std::string> ShieldEffect::onTurnStart(Fighter& owner, Fighter&) {
+std::optional<SharedText> ShieldEffect::onTurnStart(Fighter& owner, Fighter&) {
   applyHpScaling(owner);
   baseCountdown();
   return std::nullopt;
@@ -298,7 +298,7 @@ OvergrowthEffect::Params OvergrowthEffect::params() const {
       .id = id, .name = name, .description = description, .layers = layers, GRIVVET_TAIL_PARAMS};
 }
 
-std::optional<std::string> OvergrowthEffect::onTurnStart(Fighter&, Fighter&) {
+std::optional<SharedText> OvergrowthEffect::onTurnStart(Fighter&, Fighter&) {
   if (skipFirstTick)
     skipFirstTick = false;
   else

@@ -46,7 +46,7 @@ class ShieldEffect final : public StatusEffect {
   double hpScaling;
   bool hpScalingApplied = false;
 
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   int64_t onReceiveDamage(Fighter& owner, int64_t damage, Fighter& attacker) override;
   bool isExpired() const override;
   GRIVVET_EFFECT_KIND_DECLS(ShieldEffect, "SHIELD", "ui_icons", 6)
@@ -219,7 +219,7 @@ class OvergrowthEffect final : public StatusEffect {
   int64_t layers;
   // layers x (layers + 1): the triangular number of layers times the step of 2.
   int64_t penalty() const { return layers * (layers + 1); }
-  std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent) override;
+  std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent) override;
   int64_t onDealDamage(Fighter& owner, int64_t damage, Fighter& target) override;
   int64_t onReceiveDamage(Fighter& owner, int64_t damage, Fighter& attacker) override;
   GRIVVET_EFFECT_KIND_DECLS(OvergrowthEffect, "STATS", "stats_icons", 9)

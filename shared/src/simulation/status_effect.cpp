@@ -50,12 +50,12 @@ void StatusEffect::baseCountdown() {
   }
 }
 
-std::optional<std::string> StatusEffect::onTurnStart(Fighter&, Fighter&) {
+std::optional<SharedText> StatusEffect::onTurnStart(Fighter&, Fighter&) {
   baseCountdown();
   return std::nullopt;
 }
 
-std::optional<std::string> StatusEffect::onTurnEnd(Fighter&, Fighter&) {
+std::optional<SharedText> StatusEffect::onTurnEnd(Fighter&, Fighter&) {
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "simulation/ability_enums.h"
+#include "simulation/shared_text.h"
 
 namespace grivvet {
 
@@ -159,8 +160,8 @@ class StatusEffect {
   }
   bool isDebuff() const { return isDebuff_; }
 
-  virtual std::optional<std::string> onTurnStart(Fighter& owner, Fighter& opponent);
-  virtual std::optional<std::string> onTurnEnd(Fighter& owner, Fighter& opponent);
+  virtual std::optional<SharedText> onTurnStart(Fighter& owner, Fighter& opponent);
+  virtual std::optional<SharedText> onTurnEnd(Fighter& owner, Fighter& opponent);
   virtual int64_t onDealDamage(Fighter& owner, int64_t damage, Fighter& target);
   virtual int64_t onReceiveDamage(Fighter& owner, int64_t damage, Fighter& attacker);
   virtual bool isExpired() const { return duration() == 0; }

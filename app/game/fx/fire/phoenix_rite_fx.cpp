@@ -13,12 +13,12 @@
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "engine/sprite.h"
-#include "engine/timer_component.h"
 #include "fx/character/anime_focus_lines.h"
 #include "fx/character/character_fx.h"
 #include "fx/character/cinema_letterbox.h"
 #include "fx/character/cutin_preloader.h"
 #include "fx/earth/floor_burst_fx.h"
+#include "fx/fighter_steps.h"
 #include "fx/fire/wrath_sigil_fx.h"
 #include "fx/fx_host.h"
 #include "fx/fx_sheet_registry.h"
@@ -49,10 +49,6 @@ std::vector<ArmingSigil>& armingSigils() {
   static std::vector<ArmingSigil> table;
   std::erase_if(table, [](const ArmingSigil& e) { return !e.fighter.get() || !e.sigil.get(); });
   return table;
-}
-
-void at(Component* on, double seconds, std::function<void()> fn) {
-  if (on) on->addNew<TimerComponent>(seconds, std::move(fn));
 }
 
 const fx::FxClip* clipOf(const fx::FxTimeline& timeline, fx::FxClipKind kind) {
@@ -174,7 +170,7 @@ Completion playPhoenixArming(Component& game, PositionComponent* fighter, Phoeni
   }
   spawnCasterFloorFire(game.findGame(), fighter, std::nullopt, &palette);
   game.add(std::make_unique<PhoenixRiteGpuWarm>(phoenixRiteImages(game, fighter)));
-  at(fighter, 1.3, [done]() mutable { done.complete(); });
+  fx::timerOn(fighter, 1.3, [done]() mutable { done.complete(); });
   return done;
 }
 
@@ -242,16 +238,16 @@ Completion playPhoenixRite(Component& game, PositionComponent* fighter, PhoenixC
         if (cue) cue(QString::fromLatin1(n));
     };
   };
-  at(fighter, 0.5, say({"cinema"}));
-  at(fighter, jump, say({"jump"}));
-  at(fighter, jump + 0.2, say({"hover"}));
-  at(fighter, burst, say({"wings", "cry", "sparks"}));
-  at(fighter, burst + 0.14, say({"sparks"}));
-  at(fighter, fold, say({"fold"}));
+  fx::timerOn(fighter, 0.5, say({"cinema"}));
+  fx::timerOn(fighter, jump, say({"jump"}));
+  fx::timerOn(fighter, jump + 0.2, say({"hover"}));
+  fx::timerOn(fighter, burst, say({"wings", "cry", "sparks"}));
+  fx::timerOn(fighter, burst + 0.14, say({"sparks"}));
+  fx::timerOn(fighter, fold, say({"fold"}));
   Component::Ref<PositionComponent> ref = fighter;
   Component* root = &game;
   const fx::AbilityPalette kept = palette;
-  at(fighter, land + 0.02, [landed, ref, root, cue, kept, land, onLand]() mutable {
+  fx::timerOn(fighter, land + 0.02, [landed, ref, root, cue, kept, land, onLand]() mutable {
     landed.complete();
     PositionComponent* f = ref.get();
     if (!f || !f->isMounted()) return;
@@ -347,7 +343,7 @@ PhoenixWings* spawnPhoenixWings(Component& game, PositionComponent* fighter,
     double dx, dy, t;
   };
   for (const Blast& b : {Blast{-0.38, 0.1, 0}, Blast{0.38, 0.1, 0.08}, Blast{0, 0.15, 0.16}})
-    at(fighter, b.t, [ref, root, w, b] {
+    fx::timerOn(fighter, b.t, [ref, root, w, b] {
       PositionComponent* f = ref.get();
       if (!f || !f->isMounted()) return;
       fx::SpawnFxOptions o;
@@ -365,7 +361,7 @@ PhoenixWings* spawnPhoenixWings(Component& game, PositionComponent* fighter,
   for (const Swarm& s :
        {Swarm{-0.3, 0.6, 0, false}, Swarm{0.3, 0.6, 0, true}, Swarm{0, 0.5, 0.06, true},
         Swarm{0, 0.35, 0.1, false}, Swarm{-0.45, 0.75, 0.14, true}, Swarm{0.45, 0.75, 0.14, false}})
-    at(fighter, s.t, [ref, root, w, s] {
+    fx::timerOn(fighter, s.t, [ref, root, w, s] {
       PositionComponent* f = ref.get();
       if (!f || !f->isMounted()) return;
       const QPointF pos = QPointF(f->position()) + QPointF(s.dx * w, -s.dy * w);

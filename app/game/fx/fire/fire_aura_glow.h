@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "canvas/pixel_image_sink.h"
 #include "engine/component.h"
 #include "fx/fire/fire_model_tint.h"
 #include "fx/fire/fire_texel_toolkit.h"
-#include "canvas/pixel_image_sink.h"
 
 namespace grivvet {
 class SpriteAnimationGroupBase;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/sprite_component.h"
 #include "canvas/pixel_image_sink.h"
+#include "engine/sprite_component.h"
 
 namespace grivvet::game {
 

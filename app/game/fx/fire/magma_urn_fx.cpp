@@ -7,13 +7,13 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "canvas/texel_raster.h"
 #include "components/fighter_component.h"
 #include "engine/visual_random.h"
 #include "fx/ability/entity_art.h"
 #include "fx/fire/procedural_fireball.h"
 #include "fx/fx_host.h"
 #include "fx/fx_timeline_spawn.h"
-#include "canvas/texel_raster.h"
 #include "log/diagnostic_log.h"
 
 namespace grivvet::game {

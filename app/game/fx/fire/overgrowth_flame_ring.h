@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/pixel_image_sink.h"
 #include "engine/position_component.h"
 #include "engine/visual_random.h"
-#include "canvas/pixel_image_sink.h"
 
 namespace grivvet::fx {
 class ParticleSwarm;

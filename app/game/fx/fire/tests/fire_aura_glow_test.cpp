@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/pixel_image_sink.h"
 #include "engine/game.h"
 #include "engine/position_component.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
 #include "fx/fire/fire_texel_toolkit.h"
-#include "canvas/pixel_image_sink.h"
 #include "fx/tests/fx_test_support.h"
 
 namespace grivvet::game {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <set>
 
+#include "canvas/pixel_image_sink.h"
 #include "engine/game.h"
 #include "fx/fire/fire_vortex.h"
 #include "fx/fire/living_fire_art.h"
 #include "fx/particle_flight.h"
-#include "canvas/pixel_image_sink.h"
 #include "fx/tests/fx_test_support.h"
 #include "fx/timeline/fx_timeline_store.h"
 

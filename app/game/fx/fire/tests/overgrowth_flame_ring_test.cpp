@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/pixel_image_sink.h"
 #include "components/fighter_component.h"
 #include "engine/game.h"
 #include "fx/ability_palette.h"
@@ -20,7 +21,6 @@
 #include "fx/floor_sort_layer.h"
 #include "fx/nature/overgrowth_fx.h"
 #include "fx/particle_flight.h"
-#include "canvas/pixel_image_sink.h"
 #include "fx/tests/fx_test_support.h"
 #include "tests/scene_test_support.h"
 

@@ -121,15 +121,6 @@ StatusBadge statusBadgeFor(const std::string& statusId) {
   return b;
 }
 
-void warmStatusBadgeTints(const QHash<QString, QImage>& sheets) {
-  std::set<std::pair<QString, QRgb>> warmed;
-  for (const auto& [id, info] : effectIconCache()) {
-    const auto badge = statusBadgeFor(id);
-    if (warmed.insert({badge.sheet, badge.iconTint.rgba()}).second)
-      kit::warmSpriteIconTint(sheets.value(badge.sheet), badge.iconTint, BlendMode::Modulate);
-  }
-}
-
 int warmBattleBadgeTints(const std::vector<BattleLog>& entries,
                          const QHash<QString, QImage>& sheets) {
   std::set<std::string> ids;

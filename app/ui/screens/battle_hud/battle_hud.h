@@ -77,10 +77,9 @@ struct StatusBadge {
   QColor detailTint;  // in the detail dialog
 };
 StatusBadge statusBadgeFor(const std::string& statusId);
-// Tints every badge sheet in each colour a badge can take, so a battle's first status does not
-// tint a whole sheet in the middle of a frame.
-void warmStatusBadgeTints(const QHash<QString, QImage>& sheets);
-// The same for the statuses a battle's entries name; answers how many tints were made now.
+// Tints the badge sheets in each colour the statuses a battle's entries name can take, so a
+// battle's first status does not tint a whole sheet in the middle of a frame; answers how many
+// tints were made now.
 int warmBattleBadgeTints(const std::vector<BattleLog>& entries,
                          const QHash<QString, QImage>& sheets);
 

@@ -109,25 +109,6 @@ TEST(BattleHud, StatusBadgesByCatalogueEntry) {
   }
 }
 
-// A battle's first badge finds its tinted sheet made: buff, debuff and bleed colours alike.
-TEST(BattleHud, StatusBadgeTintsAreWarmedAhead) {
-  QHash<QString, QImage> sheets;
-  for (const char* name : {"ui_icons", "stats_icons"}) {
-    QImage sheet(64, 64, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(Qt::white);
-    sheets.insert(QString::fromLatin1(name), sheet);
-  }
-  std::vector<StatusBadge> badges = {statusBadgeFor("item_passive_nobody_carries")};
-  for (const bool bleedWord : {false, true})
-    if (const StatusEffect* e = firstDebuff(bleedWord)) badges.push_back(statusBadgeFor(e->id));
-  for (const auto& b : badges)
-    EXPECT_FALSE(kit::spriteIconTintWarm(sheets.value(b.sheet), b.iconTint, BlendMode::Modulate));
-  warmStatusBadgeTints(sheets);
-  for (const auto& b : badges)
-    EXPECT_TRUE(kit::spriteIconTintWarm(sheets.value(b.sheet), b.iconTint, BlendMode::Modulate))
-        << b.sheet.toStdString() << " " << b.iconTint.name().toStdString();
-}
-
 // The HUD of a decided battle tints, as it is made, the badges of the statuses the battle's
 // entries name on either side, and only those; a second warm finds them made.
 TEST(BattleHud, BattleBadgeTintsFollowTheEntries) {

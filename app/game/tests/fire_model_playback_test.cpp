@@ -18,14 +18,6 @@ namespace grivvet::game {
 namespace {
 using namespace testing;
 
-void eachComponent(const Component& parent, const std::function<void(Component&)>& visit) {
-  for (const auto* list : {&parent.children(), &parent.pendingChildren()})
-    for (const auto& c : *list) {
-      visit(*c);
-      eachComponent(*c, visit);
-    }
-}
-
 // The spark swarm a fire model made for the explosion played on `host`, or null.
 fx::FireSparkSwarmComponent* explosionSwarmOn(const Component& root, const Component* host) {
   fx::FireSparkSwarmComponent* found = nullptr;
@@ -44,15 +36,6 @@ fx::FireSparkSwarmComponent* explosionSwarmOn(const Component& root, const Compo
 
 QCoro::Task<> keepAnswer(QCoro::Task<bool> sequence, std::optional<bool>& answer) {
   answer = co_await std::move(sequence);
-}
-
-template <class T>
-std::vector<T*> allOf(const Component& root) {
-  std::vector<T*> out;
-  eachComponent(root, [&](Component& c) {
-    if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
-  });
-  return out;
 }
 
 // Every fire hit (the fist, the fireball's blast) plays the explosion timeline on its target,

@@ -20,22 +20,6 @@ namespace grivvet::game {
 namespace {
 using namespace testing;
 
-template <class T>
-void collect(const Component& root, std::vector<T*>& out) {
-  for (const auto* list : {&root.children(), &root.pendingChildren()})
-    for (const auto& c : *list) {
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-      collect(*c, out);
-    }
-}
-
-template <class T>
-std::vector<T*> allOf(const Component& root) {
-  std::vector<T*> out;
-  collect(root, out);
-  return out;
-}
-
 // Entries of the left fighter against the right, played by the scene from the start.
 struct PlayedScene : LoggedScene {
   using LoggedScene::LoggedScene;

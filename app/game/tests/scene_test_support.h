@@ -2,7 +2,9 @@
 // Shared fixtures of the scene tests: fighters, a battle from the rules library, a scene driven
 // by hand with exact frame times and fake wall-clock timers.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "battle_audio.h"
 #include "battle_game.h"
@@ -11,6 +13,25 @@
 #include "simulation/fighter_archetype.h"
 
 namespace grivvet::game::testing {
+
+// Visits every component under `parent`, pending children included, each before its own children.
+inline void eachComponent(const Component& parent, const std::function<void(Component&)>& visit) {
+  for (const auto* list : {&parent.children(), &parent.pendingChildren()})
+    for (const auto& c : *list) {
+      visit(*c);
+      eachComponent(*c, visit);
+    }
+}
+
+// Every component of type T under `root`, in the order eachComponent visits them.
+template <class T>
+std::vector<T*> allOf(const Component& root) {
+  std::vector<T*> out;
+  eachComponent(root, [&](Component& c) {
+    if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+  });
+  return out;
+}
 
 inline std::shared_ptr<Fighter> fighterOf(Species species, const std::string& id) {
   auto f =

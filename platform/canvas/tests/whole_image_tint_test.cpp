@@ -10,7 +10,7 @@
 #include "canvas/whole_image_tint.h"
 
 namespace grivvet {
-namespace {
+namespace whole_image_tint_test {
 
 QImage background(QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
   // Odd width: the eight-pixel route leaves a tail.
@@ -177,5 +177,5 @@ TEST(WholeImageTint, LeavesOtherPaintersToThePainter) {
   }
 }
 
-}  // namespace
+}  // namespace whole_image_tint_test
 }  // namespace grivvet

@@ -196,6 +196,35 @@ TEST(StartScreenTest, TheCrowdsPicturesLeaveWithTheScreen) {
   EXPECT_FALSE(KitImages::holds(bear));
 }
 
+// Once the intro has settled, the swaying title redraws the window a few times a second: the city
+// and the crowd then come from one picture, not from blending every layer again each time.
+TEST(StartScreenTest, TheSettledCityIsNotPaintedAgainWhileTheTitleSways) {
+  ui::testing::UiHarness h(
+      ParallaxStartBackground::make({.characters = StartScreenCharacters::make(),
+                                     .title = ui::Center(AnimatedTitle::make())}),
+      QSize(640, 360));
+  h.pumpFor(5.5);
+  h.pump();
+  std::vector<ui::RenderLayerCache*> caches;
+  const auto collect = [&](auto& self, ui::RenderBox& box) -> void {
+    if (auto* c = dynamic_cast<ui::RenderLayerCache*>(&box)) caches.push_back(c);
+    for (ui::RenderBox* child : box.children()) self(self, *child);
+  };
+  collect(collect, *h.root.renderView());
+  ASSERT_EQ(caches.size(), 1u);
+  const int cityPaints = caches[0]->cacheRenders();
+  int redraws = 0;
+  for (int frame = 0; frame < 240; ++frame) {  // one cycle of the title
+    h.host.advance(1.0 / 60);
+    if (h.root.renderView()->needsPaint()) {
+      ++redraws;
+      h.pump(0);
+    }
+  }
+  EXPECT_GT(redraws, 12);
+  EXPECT_EQ(caches[0]->cacheRenders(), cityPaints);
+}
+
 TEST(StartScreenTest, ARowWiderThanItsBoxIsNotCutAtTheBoxEdge) {
   // A box 400 by 200 whose rows are about 800 wide (a screen taller than 16:9): the crowd reaches
   // past both sides of the box; the canvas's edge, not the box's, ends it.

@@ -305,8 +305,12 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
                                              .height = sc.horizon,
                                              .child = a.controls}));
     }
+    // Once the intro and the drift have settled, the city stands still while the title keeps
+    // swaying: its redraws then show the city from one picture instead of blending every layer.
+    ui::WidgetList scene{ui::LayerCache::make(
+        {.child = ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(layers)})})};
     if (a.title) {
-      layers.push_back(ui::Positioned::make(
+      scene.push_back(ui::Positioned::make(
           {.left = 0,
            .top = 60,
            .width = W,
@@ -314,7 +318,7 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
                ui::Opacity::make({.opacity = std::clamp(2 * p - 1, 0.0, 1.0), .child = a.title})}));
     }
     return ui::Clip::rect(
-        ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(layers)}));
+        ui::Stack::make({.fit = ui::StackFit::Expand, .children = std::move(scene)}));
   }
 
  private:

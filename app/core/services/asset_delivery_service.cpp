@@ -3,13 +3,11 @@
 #include "assets/asset_bundle.h"
 
 #include <QCoreApplication>
-#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
-
 #include <algorithm>
+#include <coroutine>
 #include <memory>
 
 namespace grivvet::app {
@@ -89,22 +87,59 @@ extern "C" void grivvetFinishBackgroundWork() {
   finishImageDecodes();
 }
 
+namespace {
+
+// One decode handed from its worker to the coroutine waiting on the application's thread: the
+// worker wakes the waiter through that thread's event loop, once; a waiter whose coroutine went
+// meanwhile is not woken. The pixels move to the waiter, so they are the caller's alone and a
+// cache that packs them can let the full ones go at once.
+class DecodeOnWorker {
+ public:
+  DecodeOnWorker(QByteArray bytes, DecodePriority priority)
+      : bytes_(std::move(bytes)), priority_(priority) {}
+  DecodeOnWorker(DecodeOnWorker&&) = default;
+  DecodeOnWorker(const DecodeOnWorker&) = delete;
+  DecodeOnWorker& operator=(const DecodeOnWorker&) = delete;
+  DecodeOnWorker& operator=(DecodeOnWorker&&) = delete;
+  ~DecodeOnWorker() {
+    if (handOver_) handOver_->waiting = false;
+  }
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiter) {
+    handOver_ = std::make_shared<HandOver>(HandOver{.waiter = waiter});
+    startupDecodePool().start(
+        [handOver = handOver_, data = std::move(bytes_)] {
+          QImage image = decodeImage(data);
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(),
+              [handOver, image = std::move(image)]() mutable {
+                if (!handOver->waiting) return;
+                handOver->image = std::move(image);
+                handOver->waiter.resume();
+              },
+              Qt::QueuedConnection);
+        },
+        priority_ == DecodePriority::First ? 1 : 0);
+  }
+  QImage await_resume() { return std::move(handOver_->image); }
+
+ private:
+  struct HandOver {
+    std::coroutine_handle<> waiter;
+    QImage image;
+    // Read and written on the application's thread only.
+    bool waiting = true;
+  };
+  QByteArray bytes_;
+  DecodePriority priority_;
+  std::shared_ptr<HandOver> handOver_;
+};
+
+}  // namespace
+
 QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes, DecodePriority priority) {
-  auto promise = std::make_shared<QPromise<QImage>>();
-  QFuture<QImage> future = promise->future();
-  promise->start();
-  startupDecodePool().start(
-      [promise, data = std::move(bytes)] {
-        promise->addResult(decodeImage(data));
-        promise->finish();
-      },
-      priority == DecodePriority::First ? 1 : 0);
-  QImage image = co_await future;
-  // The future's result shares the pixels, and the awaiter's own copy of the future goes only
-  // later, on the event loop: taken out, the pixels are the caller's alone, so a cache that packs
-  // them can let the full ones go at once.
-  (void)future.takeResult();
-  co_return image;
+  co_return co_await DecodeOnWorker(std::move(bytes), priority);
 }
 
 QCoro::Task<QImage> AssetDeliveryService::loadImageOffThread(QString path) {

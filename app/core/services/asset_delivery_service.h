@@ -34,9 +34,9 @@ class ImageDecodeError : public std::runtime_error {
   explicit ImageDecodeError(const QString& path);
 };
 
-// Decodes image bytes on one of start-up's few worker threads; the caller's event loop goes on
-// meanwhile. A null image when the bytes do not decode. `First` jumps the queue: what every
-// screen waits for goes before the sprite preload.
+// Decodes image bytes on one of start-up's few worker threads; the caller, on the application's
+// thread, goes on meanwhile. A null image when the bytes do not decode. `First` jumps the queue:
+// what every screen waits for goes before the sprite preload.
 enum class DecodePriority { Normal, First };
 QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes,
                                          DecodePriority priority = DecodePriority::Normal);

@@ -12,7 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+
+#include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace grivvet;
 using namespace grivvet::app;
@@ -262,6 +269,47 @@ TEST_F(AppAssetLoad, FrameFailureKeepsFrameAbsentAndAFailingSpeciesStepFailsTheL
 }
 
 // --- sprite preloading
+
+// Decodes on the workers, many at once as start-up runs them: each waiter wakes once, with its own
+// pixels held by it alone (a cache that packs them can let them go), or null for bytes that are
+// no image. A waiter woken twice would run a finished coroutine again.
+TEST(OffThreadDecode, EachWaiterWakesOnceWithPixelsItAloneHolds) {
+  ensureApp();
+  QByteArray png;
+  {
+    QImage image(37, 21, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30));
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+  }
+  constexpr int kDecodes = 24;
+  std::vector<int> wakes(kDecodes, 0);
+  std::vector<QImage> images(kDecodes);
+  std::vector<QCoro::Task<>> waiters;
+  for (int i = 0; i < kDecodes; ++i) {
+    const QByteArray bytes = i % 5 == 4 ? QByteArray("not an image") : png;
+    waiters.push_back([](QByteArray b, int& woken, QImage& out) -> QCoro::Task<> {
+      out = co_await decodeImageOffThread(std::move(b));
+      ++woken;
+    }(bytes, wakes[std::size_t(i)], images[std::size_t(i)]));
+  }
+  // Real worker threads: wait for their work, then give a second wake the chance to show.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return std::count(wakes.begin(), wakes.end(), 0) == 0; }, 20000));
+  QCoreApplication::processEvents();
+  for (int i = 0; i < kDecodes; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(wakes[std::size_t(i)], 1);
+    const QImage& image = images[std::size_t(i)];
+    if (i % 5 == 4) {
+      EXPECT_TRUE(image.isNull());
+      continue;
+    }
+    EXPECT_EQ(image.size(), QSize(37, 21));
+    EXPECT_TRUE(image.isDetached()) << "the decode kept a share of the pixels";
+  }
+}
 
 TEST(SpritePreload, ProgressCountsEveryPathAndMissesDoNotStopIt) {
   ensureApp();

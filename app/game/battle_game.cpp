@@ -167,7 +167,6 @@ BattleGame::~BattleGame() {
         [] {
           // A battle made since holds what its load made ready, kept buffers as well as sheets.
           if (liveBattles() > 0) return;
-          ImageCache::shared().trim();
           FireAuraGlow::dropFields();
           // The liquid effects' grids and vertex buffers kept for the next pool or glob: the
           // scene's components, gone by now, handed theirs on.
@@ -182,6 +181,8 @@ BattleGame::~BattleGame() {
           // What the caches kept for this battle's frames: the next battle fills them with its
           // own art.
           CacheRegistry::release(CacheRegistry::Scope::battle);
+          // Last: the art the caches and slots just let go is then held by no one.
+          ImageCache::shared().trim();
 #if defined(M_TRIM_THRESHOLD)
           malloc_trim(0);
 #endif

@@ -35,6 +35,18 @@ QHash<QString, std::shared_ptr<const SpriteSheet>>& registry() {
   return sheets;
 }
 
+}  // namespace
+
+CacheRegistry::Handle releasedWithBattle(std::string name, std::function<void()> release,
+                                         std::function<std::size_t()> bytes) {
+  return CacheRegistry::add({.name = std::move(name),
+                             .scope = CacheRegistry::Scope::battle,
+                             .bytes = std::move(bytes),
+                             .release = std::move(release)});
+}
+
+namespace {
+
 QHash<QString, FxArtStep>& artSteps() {
   static QHash<QString, FxArtStep> steps;
   return steps;

@@ -9,9 +9,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "canvas/cache_registry.h"
 
 namespace grivvet {
 class ImageCache;
@@ -24,6 +28,12 @@ namespace grivvet::fx {
 std::shared_ptr<const SpriteSheet> fxSheet(const QString& name);
 void registerFxSheet(const QString& name, std::shared_ptr<const SpriteSheet> sheet);
 void clearFxSheets();
+
+// Art a family keeps in a static slot from its loading step to its effects. It is the battle's:
+// the battle's end lets it go, and the step loads it again for the next battle that shows it.
+// `bytes` reads what the slot holds (none: counted where its images are).
+CacheRegistry::Handle releasedWithBattle(std::string name, std::function<void()> release,
+                                         std::function<std::size_t()> bytes = {});
 
 // The sixty sheets of the preload, in load order.
 const QStringList& fxPreloadSheetNames();

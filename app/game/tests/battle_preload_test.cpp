@@ -69,15 +69,6 @@ std::int64_t seedForWorld(const QString& world) {
   return seed;
 }
 
-// The application that lives until the process ends: a closed battle posts its teardown to it,
-// and the preload's loads run over its event loop's turns.
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "grivvet_game_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-}
-
 // How far `count` moves over the first four seconds of a bear-against-fox battle whose one entry
 // is `action`, counted from once the battle has loaded.
 template <class Count>

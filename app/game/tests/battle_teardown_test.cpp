@@ -11,6 +11,7 @@
 #include "engine/filtered_cells.h"
 #include "engine/sprite.h"
 #include "fx/character/cutin_sequence.h"
+#include "fx/nature/vine_lash_fx.h"
 #include "scene_test_support.h"
 #include "tools/display_font_support.h"
 
@@ -131,5 +132,21 @@ TEST(BattleTeardown, LeavingAtAnyPointOfACastRunsNothingMore) {
       rig->seconds(after);
       EXPECT_EQ(leave(*rig), 0);
     }
+  }
+}
+
+// The art an ability's family keeps for its effects is the battle's too: gone with it, and
+// loaded again by the next battle that shows the ability.
+TEST(BattleTeardown, TheArtOfItsAbilitiesGoesWithItAndComesBackForTheNext) {
+  ensureApplication();  // the teardown's last step runs on the event loop
+  BattleResult result = onePunchBattle();
+  result.logs.front().actionName = BattleAction::getById("lizard_lash")->name;
+  for (int battle = 0; battle < 2; ++battle) {
+    {
+      SceneRig rig(fighterOf(Species::lizard, "left"), fighterOf(Species::fox, "right"), result);
+      EXPECT_NE(vineLashArt(), nullptr) << "battle " << battle;
+    }
+    QCoreApplication::processEvents();  // the battle's queued teardown
+    EXPECT_EQ(vineLashArt(), nullptr) << "battle " << battle;
   }
 }

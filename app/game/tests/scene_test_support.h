@@ -2,6 +2,8 @@
 // Shared fixtures of the scene tests: fighters, a battle from the rules library, a scene driven
 // by hand with exact frame times and fake wall-clock timers.
 
+#include <QGuiApplication>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +52,15 @@ inline BattleResult onePunchBattle() {
   r.logs = {idle};
   r.winnerId = "left";
   return r;
+}
+
+// The application that lives until the process ends: a closed battle posts its teardown to it,
+// and the preload's loads run over its event loop's turns.
+inline void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "grivvet_game_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
 }
 
 struct SceneRig {

@@ -1,4 +1,5 @@
 #include "fx/earth/dirt_particles.h"
+#include "fx/fx_sheet_registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ namespace grivvet::game {
 namespace {
 std::unique_ptr<DirtAtlas>& dirtSlot() {
   static std::unique_ptr<DirtAtlas> atlas;
+  static const CacheRegistry::Handle entry =
+      fx::releasedWithBattle("dirt particle atlas", [] { dirtSlot().reset(); });
   return atlas;
 }
 VisualRandom& dirtRng() {

@@ -1,4 +1,5 @@
 #include "fx/earth/earth_shatter_fx.h"
+#include "fx/fx_sheet_registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,8 @@ struct GripArt {
 };
 std::unique_ptr<GripArt>& gripSlot() {
   static std::unique_ptr<GripArt> art;
+  static const CacheRegistry::Handle entry =
+      releasedWithBattle("earth grip art", [] { gripSlot().reset(); });
   return art;
 }
 

@@ -1,4 +1,5 @@
 #include "fx/nature/ascension_fx.h"
+#include "fx/fx_sheet_registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,8 @@ namespace {
 
 std::vector<Sprite>& scrollFrames() {
   static std::vector<Sprite> frames;
+  static const CacheRegistry::Handle entry =
+      fx::releasedWithBattle("ascension scroll art", [] { frames.clear(); });
   return frames;
 }
 

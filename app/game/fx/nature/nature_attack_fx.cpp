@@ -196,6 +196,8 @@ namespace {
 
 std::unique_ptr<TalonslateShards>& shardSlot() {
   static std::unique_ptr<TalonslateShards> shards;
+  static const CacheRegistry::Handle entry =
+      fx::releasedWithBattle("talonslate shards", [] { resetTalonslateShards(); });
   return shards;
 }
 

@@ -1,4 +1,5 @@
 #include "fx/nature/thorn_seed_fx.h"
+#include "fx/fx_sheet_registry.h"
 
 #include <QPainter>
 
@@ -25,6 +26,8 @@ namespace grivvet::game {
 namespace {
 std::unique_ptr<ThornSeedArt>& seedSlot() {
   static std::unique_ptr<ThornSeedArt> art;
+  static const CacheRegistry::Handle entry =
+      fx::releasedWithBattle("thorn seed art", [] { resetThornSeedArt(); });
   return art;
 }
 }  // namespace

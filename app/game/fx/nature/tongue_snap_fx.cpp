@@ -1,4 +1,5 @@
 #include "fx/nature/tongue_snap_fx.h"
+#include "fx/fx_sheet_registry.h"
 
 #include <QPainter>
 
@@ -19,6 +20,8 @@ namespace {
 
 std::shared_ptr<const TongueSnapArt>& artSlot() {
   static std::shared_ptr<const TongueSnapArt> art;
+  static const CacheRegistry::Handle entry =
+      fx::releasedWithBattle("tongue snap art", [] { artSlot().reset(); });
   return art;
 }
 

@@ -2,6 +2,7 @@
 // charge burst. Wraps, travelling lashes and beds are in vine_lash_wrap.cpp and
 // vine_lash_travel.cpp.
 #include "fx/nature/vine_lash_fx.h"
+#include "fx/fx_sheet_registry.h"
 
 #include <QPainter>
 
@@ -273,6 +274,8 @@ namespace {
 
 std::unique_ptr<VineLashArt>& vineArtSlot() {
   static std::unique_ptr<VineLashArt> art;
+  static const CacheRegistry::Handle entry =
+      fx::releasedWithBattle("vine lash art", [] { resetVineLashArt(); });
   return art;
 }
 

@@ -18,6 +18,8 @@ namespace {
 
 std::shared_ptr<const SpiralSmokeArt>& artSlot() {
   static std::shared_ptr<const SpiralSmokeArt> art;
+  static const CacheRegistry::Handle entry =
+      releasedWithBattle("spiral smoke art", [] { artSlot().reset(); });
   return art;
 }
 

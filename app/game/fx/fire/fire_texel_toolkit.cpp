@@ -2,10 +2,6 @@
 
 #include <QPainter>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "canvas/avx2_pixels.h"
+#include "canvas/bilinear_samples.h"
 #include "canvas/weighted_splat.h"
 #include "fx/particles/square_fill.h"
 
@@ -43,6 +39,7 @@ bool splatAvx2Allowed = true;
 void setFireSplatAvx2Allowed(bool allowed) {
   splatAvx2Allowed = allowed;
   detail::setWeightedSplatWide(allowed);
+  detail::setBilinearSamplesWide(allowed);
 }
 
 bool fireSplatAvx2Allowed() {
@@ -117,47 +114,6 @@ void FireRowNoise::resetRow(double row) {
   hasRowAxis = true;
 }
 
-namespace {
-
-// Even-column samples k = 0..count-1 of a row: the lattice sums of fireLatticeNoise, column part
-// from the split columns, row part from the row's two lattice rows.
-void evenSamplesPlain(const float* top, const float* bottom, double rs, const std::int32_t* left,
-                      const std::int32_t* right, const double* fraction, int count, double* out) {
-  for (int k = 0; k < count; ++k) {
-    const double tl = top[left[k]], tr = top[right[k]];
-    const double bl = bottom[left[k]], br = bottom[right[k]];
-    const double t = tl + (tr - tl) * fraction[k], b = bl + (br - bl) * fraction[k];
-    out[k] = t + (b - t) * rs;
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same four at a time: the same double operations (no fused multiply-add), so the same sums.
-__attribute__((target("avx2"))) void evenSamplesAvx2(const float* top, const float* bottom,
-                                                     double rs, const std::int32_t* left,
-                                                     const std::int32_t* right,
-                                                     const double* fraction, int count,
-                                                     double* out) {
-  const __m256d row = _mm256_set1_pd(rs);
-  int k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + k));
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + k));
-    const __m256d tl = _mm256_cvtps_pd(_mm_i32gather_ps(top, l, 4));
-    const __m256d tr = _mm256_cvtps_pd(_mm_i32gather_ps(top, r, 4));
-    const __m256d bl = _mm256_cvtps_pd(_mm_i32gather_ps(bottom, l, 4));
-    const __m256d br = _mm256_cvtps_pd(_mm_i32gather_ps(bottom, r, 4));
-    const __m256d s = _mm256_loadu_pd(fraction + k);
-    const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
-    const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
-    _mm256_storeu_pd(out + k, _mm256_add_pd(t, _mm256_mul_pd(_mm256_sub_pd(b, t), row)));
-  }
-  evenSamplesPlain(top, bottom, rs, left + k, right + k, fraction + k, count - k, out + k);
-}
-#endif
-
-}  // namespace
-
 const double* FireRowNoise::evenSamples(int lo, int hi) {
   const int first = lo & ~1;
   const int count = hi < lo ? 0 : ((hi & ~1) - first) / 2 + 2;
@@ -173,13 +129,10 @@ const double* FireRowNoise::evenSamples(int lo, int hi) {
   if (!lattice) lattice = fireLattice(seed).data();
   const float* const top = lattice + rowAxis.i0 * 256;
   const float* const bottom = lattice + rowAxis.i1 * 256;
-#if defined(__x86_64__) && defined(__GNUC__)
-  auto* const samples = splatAvx2Allowed && cpuHasAvx2() ? evenSamplesAvx2 : evenSamplesPlain;
-#else
-  auto* const samples = evenSamplesPlain;
-#endif
-  samples(top, bottom, rowAxis.s, columnLeft.data() + k0, columnRight.data() + k0,
-          columnFraction.data() + k0, count, evens.data());
+  // The lattice sums of fireLatticeNoise: column parts from the split columns, the row part from
+  // the row's two lattice rows.
+  bilinearRowSamples(top, bottom, rowAxis.s, columnLeft.data() + k0, columnRight.data() + k0,
+                     columnFraction.data() + k0, count, evens.data());
   return evens.data();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/bilinear_samples.h"
+#include "canvas/doubled_mix.h"
 #include "canvas/weighted_splat.h"
 #include "fx/particles/square_fill.h"
 
@@ -40,6 +41,7 @@ void setFireSplatAvx2Allowed(bool allowed) {
   splatAvx2Allowed = allowed;
   detail::setWeightedSplatWide(allowed);
   detail::setBilinearSamplesWide(allowed);
+  detail::setDoubledMixWide(allowed);
 }
 
 bool fireSplatAvx2Allowed() {

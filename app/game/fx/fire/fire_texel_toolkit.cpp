@@ -2,10 +2,6 @@
 
 #include <QPainter>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "canvas/avx2_pixels.h"
+#include "canvas/bilinear_samples.h"
+#include "canvas/doubled_mix.h"
+#include "canvas/weighted_splat.h"
 #include "fx/particles/square_fill.h"
 
 namespace grivvet::game {
@@ -34,112 +32,16 @@ std::vector<float> buildLattice(int seed) {
   return out;
 }
 
-// One kernel row into the weight and heat rows. The rows never overlap, which lets the loop run
-// four texels at a time with the same sums.
-inline void addKernelRow(float* __restrict weights, float* __restrict heats,
-                         const float* __restrict kernel, int n, float temp) {
-  for (int j = 0; j < n; ++j) {
-    weights[j] += kernel[j];
-    heats[j] += kernel[j] * temp;
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same sums eight texels at a time. AVX2 alone, not FMA: a fused multiply-add would round
-// the heats differently.
-// A row's last partial block goes through masked loads and stores rather than a texel at a time:
-// splat rows are short, and the tail was a good part of each.
-__attribute__((target("avx2"))) inline void addKernelRowAvx2(float* __restrict weights,
-                                                             float* __restrict heats,
-                                                             const float* __restrict kernel, int n,
-                                                             float temp) {
-  const __m256 t = _mm256_set1_ps(temp);
-  int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m256 k = _mm256_loadu_ps(kernel + j);
-    _mm256_storeu_ps(weights + j, _mm256_add_ps(_mm256_loadu_ps(weights + j), k));
-    _mm256_storeu_ps(heats + j, _mm256_add_ps(_mm256_loadu_ps(heats + j), _mm256_mul_ps(k, t)));
-  }
-  if (j < n) {
-    const __m256i mask =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - j), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256 k = _mm256_maskload_ps(kernel + j, mask);
-    _mm256_maskstore_ps(weights + j, mask, _mm256_add_ps(_mm256_maskload_ps(weights + j, mask), k));
-    _mm256_maskstore_ps(heats + j, mask,
-                        _mm256_add_ps(_mm256_maskload_ps(heats + j, mask), _mm256_mul_ps(k, t)));
-  }
-}
-
-// Whole blocks of eight from the kernel's padded rows: the zeros past a row's span add +0 to the
-// texels after it, which leaves them as they were (weights and heats are never negative, so
-// never -0). Only for rows whose blocks stay inside the field's row.
-__attribute__((target("avx2"))) inline void addPaddedRowAvx2(float* __restrict weights,
-                                                             float* __restrict heats,
-                                                             const float* __restrict kernel, int n,
-                                                             float temp) {
-  const __m256 t = _mm256_set1_ps(temp);
-  for (int j = 0; j < n; j += 8) {
-    const __m256 k = _mm256_loadu_ps(kernel + j);
-    _mm256_storeu_ps(weights + j, _mm256_add_ps(_mm256_loadu_ps(weights + j), k));
-    _mm256_storeu_ps(heats + j, _mm256_add_ps(_mm256_loadu_ps(heats + j), _mm256_mul_ps(k, t)));
-  }
-}
-
-// A splat's kernel rows i0..i1 (of a kernel centred on column cx, row cy) into fields `w` wide,
-// widening each row's marked span: splat()'s loop with the AVX2 rows inlined, since a blast's
-// thousand splats a step spent as much on the calls as on the sums. A row whose last whole block
-// would pass the field's right side ends in a masked block instead (a row cut by the side holds
-// weights, not zeros, past it).
-__attribute__((target("avx2"))) void splatRowsAvx2(const FireKernel& k, int cx, int cy, int i0,
-                                                   int i1, int w, float* weights, float* heats,
-                                                   std::int32_t* rowLo, std::int32_t* rowHi,
-                                                   float temp) {
-  if (i1 < i0) return;
-  const int H = k.half;
-  // Rows are short and many: each steps its pointers on rather than working out its offsets.
-  const std::int16_t* const span = k.span.data() + H;
-  const float* kernel = k.padded.data() + std::ptrdiff_t(i0 + H) * k.stride + H;
-  const std::ptrdiff_t at = std::ptrdiff_t(cy + i0) * w + cx;
-  float* wrow = weights + at;
-  float* hrow = heats + at;
-  std::int32_t* lo = rowLo + (cy + i0);
-  std::int32_t* hi = rowHi + (cy + i0);
-  const int left = -cx, right = w - cx - 1;
-  if (H <= cx && H + 7 <= right) {
-    // Inside the field with a block to spare on the right, as most splats are: no row is cut
-    // and every one runs in whole blocks.
-    for (int i = i0; i <= i1; ++i, kernel += k.stride, wrow += w, hrow += w, ++lo, ++hi) {
-      const int s = span[i];
-      if (s < 0) continue;
-      *lo = std::min(*lo, cx - s);
-      *hi = std::max(*hi, cx + s);
-      addPaddedRowAvx2(wrow - s, hrow - s, kernel - s, (2 * s + 8) & ~7, temp);
-    }
-    return;
-  }
-  for (int i = i0; i <= i1; ++i, kernel += k.stride, wrow += w, hrow += w, ++lo, ++hi) {
-    const int s = span[i];
-    if (s < 0) continue;
-    const int j0 = std::max(-s, left), j1 = std::min(s, right);
-    if (j1 < j0) continue;
-    *lo = std::min(*lo, cx + j0);
-    *hi = std::max(*hi, cx + j1);
-    const int n = j1 - j0 + 1, whole = (n + 7) & ~7;
-    if (j0 + whole - 1 <= right)
-      addPaddedRowAvx2(wrow + j0, hrow + j0, kernel + j0, whole, temp);
-    else
-      addKernelRowAvx2(wrow + j0, hrow + j0, kernel + j0, n, temp);
-  }
-}
-#endif
-
-// Splats take the AVX2 rows when the processor has them (tests turn them off to compare).
+// Fire rows take their AVX2 routes when the processor has them (tests turn them off to compare).
 bool splatAvx2Allowed = true;
 
 }  // namespace
 
 void setFireSplatAvx2Allowed(bool allowed) {
   splatAvx2Allowed = allowed;
+  detail::setWeightedSplatWide(allowed);
+  detail::setBilinearSamplesWide(allowed);
+  detail::setDoubledMixWide(allowed);
 }
 
 bool fireSplatAvx2Allowed() {
@@ -214,47 +116,6 @@ void FireRowNoise::resetRow(double row) {
   hasRowAxis = true;
 }
 
-namespace {
-
-// Even-column samples k = 0..count-1 of a row: the lattice sums of fireLatticeNoise, column part
-// from the split columns, row part from the row's two lattice rows.
-void evenSamplesPlain(const float* top, const float* bottom, double rs, const std::int32_t* left,
-                      const std::int32_t* right, const double* fraction, int count, double* out) {
-  for (int k = 0; k < count; ++k) {
-    const double tl = top[left[k]], tr = top[right[k]];
-    const double bl = bottom[left[k]], br = bottom[right[k]];
-    const double t = tl + (tr - tl) * fraction[k], b = bl + (br - bl) * fraction[k];
-    out[k] = t + (b - t) * rs;
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same four at a time: the same double operations (no fused multiply-add), so the same sums.
-__attribute__((target("avx2"))) void evenSamplesAvx2(const float* top, const float* bottom,
-                                                     double rs, const std::int32_t* left,
-                                                     const std::int32_t* right,
-                                                     const double* fraction, int count,
-                                                     double* out) {
-  const __m256d row = _mm256_set1_pd(rs);
-  int k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + k));
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + k));
-    const __m256d tl = _mm256_cvtps_pd(_mm_i32gather_ps(top, l, 4));
-    const __m256d tr = _mm256_cvtps_pd(_mm_i32gather_ps(top, r, 4));
-    const __m256d bl = _mm256_cvtps_pd(_mm_i32gather_ps(bottom, l, 4));
-    const __m256d br = _mm256_cvtps_pd(_mm_i32gather_ps(bottom, r, 4));
-    const __m256d s = _mm256_loadu_pd(fraction + k);
-    const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
-    const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
-    _mm256_storeu_pd(out + k, _mm256_add_pd(t, _mm256_mul_pd(_mm256_sub_pd(b, t), row)));
-  }
-  evenSamplesPlain(top, bottom, rs, left + k, right + k, fraction + k, count - k, out + k);
-}
-#endif
-
-}  // namespace
-
 const double* FireRowNoise::evenSamples(int lo, int hi) {
   const int first = lo & ~1;
   const int count = hi < lo ? 0 : ((hi & ~1) - first) / 2 + 2;
@@ -270,13 +131,10 @@ const double* FireRowNoise::evenSamples(int lo, int hi) {
   if (!lattice) lattice = fireLattice(seed).data();
   const float* const top = lattice + rowAxis.i0 * 256;
   const float* const bottom = lattice + rowAxis.i1 * 256;
-#if defined(__x86_64__) && defined(__GNUC__)
-  auto* const samples = splatAvx2Allowed && cpuHasAvx2() ? evenSamplesAvx2 : evenSamplesPlain;
-#else
-  auto* const samples = evenSamplesPlain;
-#endif
-  samples(top, bottom, rowAxis.s, columnLeft.data() + k0, columnRight.data() + k0,
-          columnFraction.data() + k0, count, evens.data());
+  // The lattice sums of fireLatticeNoise: column parts from the split columns, the row part from
+  // the row's two lattice rows.
+  bilinearRowSamples(top, bottom, rowAxis.s, columnLeft.data() + k0, columnRight.data() + k0,
+                     columnFraction.data() + k0, count, evens.data());
   return evens.data();
 }
 
@@ -516,28 +374,12 @@ void FireTexelGrid::grow(int x0, int y0, int x1, int y1) {
 void FireTexelGrid::splat(double x, double y, double r, double temp) {
   if (r < 0.6) return;
   const FireKernel& k = fireKernel(r);
-  const int H = k.half, side = 2 * H + 1;
+  const int H = k.half;
   const int cx = fireRoundHalfAway(x), cy = fireRoundHalfAway(y);
   grow(cx - H, cy - H, cx + H, cy + H);
   const int i0 = std::max(-H, -cy), i1 = std::min(H, h_ - cy - 1);
-  const auto t = float(temp);
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (splatAvx2Allowed && cpuHasAvx2()) {
-    splatRowsAvx2(k, cx, cy, i0, i1, w_, f_.get(), ft_.get(), rowLo_.data(), rowHi_.data(), t);
-    return;
-  }
-#endif
-  for (int i = i0; i <= i1; ++i) {
-    const int s = k.span[std::size_t(i + H)];
-    if (s < 0) continue;
-    const int j0 = std::max(-s, -cx), j1 = std::min(s, w_ - cx - 1);
-    if (j1 < j0) continue;
-    markRow(cy + i, cx + j0, cx + j1);
-    const float* wrow = k.weights.data() + std::size_t((i + H) * side + H);
-    float* frow = f_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
-    float* trow = ft_.get() + std::size_t(cy + i) * std::size_t(w_) + std::size_t(cx);
-    addKernelRow(frow + j0, trow + j0, wrow + j0, j1 - j0 + 1, t);
-  }
+  splatWeighted({H, k.span.data(), k.padded.data(), k.stride}, cx, cy, i0, i1,
+                {w_, f_.get(), ft_.get(), rowLo_.data(), rowHi_.data()}, float(temp));
 }
 
 void FireTexelGrid::clear() {

@@ -204,28 +204,6 @@ __attribute__((target("avx2"))) void blastRowAvx2(const BlastRow& b, int lo, int
   blastRowPlain(b, x, hi, first, last);
 }
 
-// A resolve row's texel noise 0.65 n31 + 0.35 n32 from the two noises' even samples, four pairs
-// of texels at a time while the samples after them last: the same double operations in the same
-// order as the plain loop (no fused multiply-add). Answers where the plain loop takes over.
-__attribute__((target("avx2"))) int rowNoiseAvx2(const double* e31, const double* e32, int pairs,
-                                                 double* noise) {
-  const __m256d a = _mm256_set1_pd(0.65), b = _mm256_set1_pd(0.35), half = _mm256_set1_pd(0.5);
-  int k = 0;
-  for (; k + 4 <= pairs; k += 4) {
-    const __m256d p = _mm256_loadu_pd(e31 + k), pNext = _mm256_loadu_pd(e31 + k + 1);
-    const __m256d q = _mm256_loadu_pd(e32 + k), qNext = _mm256_loadu_pd(e32 + k + 1);
-    const __m256d even = _mm256_add_pd(_mm256_mul_pd(a, p), _mm256_mul_pd(b, q));
-    const __m256d odd =
-        _mm256_add_pd(_mm256_mul_pd(a, _mm256_mul_pd(_mm256_add_pd(p, pNext), half)),
-                      _mm256_mul_pd(b, _mm256_mul_pd(_mm256_add_pd(q, qNext), half)));
-    // even0 odd0 even2 odd2 and even1 odd1 even3 odd3, put back in column order.
-    const __m256d low = _mm256_unpacklo_pd(even, odd), high = _mm256_unpackhi_pd(even, odd);
-    _mm256_storeu_pd(noise + 2 * k, _mm256_permute2f128_pd(low, high, 0x20));
-    _mm256_storeu_pd(noise + 2 * k + 4, _mm256_permute2f128_pd(low, high, 0x31));
-  }
-  return k;
-}
-
 // A noise's four texels from an even column: the even samples and the means between them.
 __attribute__((target("avx2"))) inline __m256d cometNoiseAvx2(const double* e, int k) {
   const __m128d at = _mm_loadu_pd(e + k), next = _mm_loadu_pd(e + k + 1);
@@ -343,17 +321,6 @@ void blastRow(const BlastRow& b, int lo, int hi, int& first, int& last) {
   if (fireballLanes()) return blastRowAvx2(b, lo, hi, first, last);
 #endif
   blastRowPlain(b, lo, hi, first, last);
-}
-
-void fireballRowNoise(const double* e31, const double* e32, int pairs, double* noise) {
-  int k = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (fireballLanes()) k = rowNoiseAvx2(e31, e32, pairs, noise);
-#endif
-  for (; k < pairs; ++k) {
-    noise[2 * k] = 0.65 * e31[k] + 0.35 * e32[k];
-    noise[2 * k + 1] = 0.65 * ((e31[k] + e31[k + 1]) * 0.5) + 0.35 * ((e32[k] + e32[k + 1]) * 0.5);
-  }
 }
 
 int cometRowLanes(const CometRow& c, int x, int xTo, int& lo, int& hi) {

@@ -1,7 +1,7 @@
 #pragma once
 // A fireball's grid rows four texels a step where the processor has AVX2 (and fire splats may
 // take it: setFireSplatAvx2Allowed), each with the same double operations as the texel by texel
-// walk: a blast's bands, a resolve row's noise and a comet stamp's texels.
+// walk: a blast's bands and a comet stamp's texels.
 
 #include <cmath>
 #include <cstdint>
@@ -42,10 +42,6 @@ struct BlastRow {
 void blastRow(const BlastRow& b, int lo, int hi, int& first, int& last);
 // The same a texel at a time.
 void blastRowPlain(const BlastRow& b, int lo, int hi, int& first, int& last);
-
-// A resolve row's texel noise 0.65 n31 + 0.35 n32 from the two noises' even samples: noise[2k]
-// at even sample k, noise[2k + 1] from the means of samples k and k + 1, for `pairs` pairs.
-void fireballRowNoise(const double* e31, const double* e32, int pairs, double* noise);
 
 // One row of a comet stamp: what its texels read besides their column.
 struct CometRow {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "canvas/doubled_mix.h"
 #include "engine/position_component.h"
 #include "fx/fire/fireball_rows.h"
 #include "fx/fire_spark_sprites.h"
@@ -402,7 +403,7 @@ void ProceduralFireball::resolve() {
       const double* const e31 = n31_.evenSamples(lo, hi);
       const double* const e32 = n32_.evenSamples(lo, hi);
       double* const noise = rowNoise_.data();
-      fireballRowNoise(e31, e32, (hi - first) / 2 + 1, noise);
+      mixDoubled(e31, e32, 0.65, 0.35, (hi - first) / 2 + 1, noise);
       const double* const rowNoise = noise - first;
       const float* const weights = grid_.weights() + std::size_t(y) * std::size_t(grid_.w());
       const float* const heats = grid_.heats() + std::size_t(y) * std::size_t(grid_.w());

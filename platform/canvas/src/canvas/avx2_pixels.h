@@ -20,6 +20,15 @@ __attribute__((target("avx2"))) inline __m256i div255Avx2(__m256i v) {
       _mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80)), 8);
 }
 
+// Each channel of eight premultiplied pixels times a / 255 (`alpha16`: a in every 16-bit lane),
+// rounded as byteMul rounds it.
+__attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alpha16) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(
+      div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), alpha16)),
+      div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), alpha16)));
+}
+
 // Each pixel's alpha lane copied to its four lanes.
 __attribute__((target("avx2"))) inline __m256i alphasAvx2(__m256i v) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF);

@@ -58,20 +58,6 @@ __attribute__((target("avx2"))) inline __m256i keptAvx2(__m256i d16, __m256i t16
   return _mm256_srli_epi16(m, 8);
 }
 
-// BYTE_MUL(x, alpha) on 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i byteMulAvx2(__m256i x16, __m256i alpha16) {
-  __m256i m = _mm256_mullo_epi16(x16, alpha16);
-  m = _mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(m, 8);
-}
-
-// BYTE_MUL(t, alpha) on the 8-bit channels of eight pixels.
-__attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alpha16) {
-  const __m256i zero = _mm256_setzero_si256();
-  return _mm256_packus_epi16(byteMulAvx2(_mm256_unpacklo_epi8(t, zero), alpha16),
-                             byteMulAvx2(_mm256_unpackhi_epi8(t, zero), alpha16));
-}
-
 // Source-over of eight texels on eight pixels.
 __attribute__((target("avx2"))) inline __m256i blendOverAvx2(__m256i d, __m256i t) {
   const __m256i zero = _mm256_setzero_si256();

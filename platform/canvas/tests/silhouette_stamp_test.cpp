@@ -6,36 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "canvas/silhouette_stamp.h"
-#if defined(__x86_64__) && defined(__GNUC__)
 #include "canvas/avx2_pixels.h"
-#endif
+#include "canvas/silhouette_stamp.h"
+#include "canvas_test_util.h"
 
 using namespace grivvet;
 
 namespace {
-
-bool stampsHere() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  return cpuHasAvx2();
-#else
-  return false;
-#endif
-}
-
-// A frame of every kind of premultiplied pixel.
-QImage noisyFrame(QSize size, std::mt19937& rng) {
-  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
-    for (int x = 0; x < size.width(); ++x) {
-      const int a = int(rng() % 256);
-      row[x] =
-          qRgba(int(rng() % uint(a + 1)), int(rng() % uint(a + 1)), int(rng() % uint(a + 1)), a);
-    }
-  }
-  return frame;
-}
 
 // Lit (opaque, of any colour) or zero pixels, in blobs and specks; a larger image than `used`.
 QImage silhouetteOf(QSize size, std::mt19937& rng) {
@@ -69,7 +46,7 @@ const std::vector<QPoint> kRing = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0},
 // Silhouettes of odd widths, whole or in part, with copies inside the frame and hanging off each of
 // its edges, one to eight shifts: the frame as the copies drawn one by one leave it.
 TEST(SilhouetteStamp, MatchesCopiesDrawnOneByOne) {
-  if (!stampsHere()) GTEST_SKIP() << "the stamp needs AVX2";
+  if (!cpuHasAvx2()) GTEST_SKIP() << "the stamp needs AVX2";
   struct Case {
     const char* name;
     QSize frame, silhouette, used;
@@ -91,7 +68,7 @@ TEST(SilhouetteStamp, MatchesCopiesDrawnOneByOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QImage silhouette = silhouetteOf(c.silhouette, rng);
-    QImage frame = noisyFrame(c.frame, rng);
+    QImage frame = test::noise(c.frame, rng);
     const std::vector<QPoint> shifts(kRing.begin(), kRing.begin() + c.shifts);
     const QImage expected = drawnOneByOne(frame, silhouette, c.used, c.at, shifts, colour);
     bool stamped = false;
@@ -123,7 +100,7 @@ TEST(SilhouetteStamp, DeclinesWhatItCannotDraw) {
     SCOPED_TRACE(c.name);
     QImage silhouette = silhouetteOf({21, 13}, rng);
     silhouette.setPixel(17, 6, c.silhouettePixel);
-    QImage frame = noisyFrame({40, 30}, rng);
+    QImage frame = test::noise({40, 30}, rng);
     const QImage before = frame.copy();
     const std::vector<QPoint> shifts(kRing.begin(), kRing.begin() + c.shifts);
     QPainter p(&frame);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Eight premultiplied pixels at a time as 16-bit lanes, for the routes that choose AVX2 when the
-// processor has it (the build itself stays plain x86-64): ask cpuHasAvx2() first.
+// processor has it (the build itself stays plain x86-64): ask cpuHasAvx2() first (false where
+// there is no such route).
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -84,5 +85,11 @@ __attribute__((target("avx2"))) inline __m256i plusCoveredAvx2(__m256i src, __m2
   return _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
 }
 
+}  // namespace grivvet
+#else
+namespace grivvet {
+inline bool cpuHasAvx2() {
+  return false;
+}
 }  // namespace grivvet
 #endif

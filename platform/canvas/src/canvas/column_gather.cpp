@@ -10,11 +10,7 @@ namespace {
 bool gatherWideAllowed = true;  // tests turn it off to cover the other route
 
 bool gatherWide() {
-#if defined(__x86_64__) && defined(__GNUC__)
   return gatherWideAllowed && cpuHasAvx2();
-#else
-  return false;
-#endif
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -21,6 +21,7 @@
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/layer_buffers.h"
+#include "canvas/painting.h"
 #include "canvas/pixels.h"
 
 namespace grivvet {
@@ -517,13 +518,9 @@ void composeRow(std::uint32_t* out, const std::uint32_t* src, const int* col, in
 // The image a raster painter draws into, when both it and the drawn image are premultiplied ARGB32
 // at one device pixel per pixel: the only case the direct loops write.
 QImage* premultipliedRasterTarget(QPainter& painter, const QImage& image) {
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return nullptr;
-  auto* device = static_cast<QImage*>(painter.device());
-  if (device->format() != QImage::Format_ARGB32_Premultiplied ||
-      image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0)
+  QImage* device = premultipliedRasterImage(painter);
+  if (!device || image.format() != QImage::Format_ARGB32_Premultiplied ||
+      image.devicePixelRatio() != 1.0)
     return nullptr;
   return device;
 }

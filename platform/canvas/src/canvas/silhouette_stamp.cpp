@@ -1,7 +1,6 @@
 #include "canvas/silhouette_stamp.h"
 
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/painting.h"
 
 namespace grivvet {
 
@@ -135,13 +135,11 @@ bool stampShiftedSilhouette(QPainter& painter, const QImage& silhouette, QSize u
                             std::span<const QPoint> shifts, QRgb colour) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (!cpuHasAvx2() || shifts.empty() || shifts.size() > 8 || used.isEmpty() ||
-      qAlpha(colour) != 255 || !painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
+      qAlpha(colour) != 255)
     return false;
-  auto* frame = static_cast<QImage*>(painter.device());
-  if (frame->format() != QImage::Format_ARGB32_Premultiplied || frame->devicePixelRatio() != 1.0 ||
-      painter.hasClipping() || painter.opacity() != 1.0 ||
+  QImage* frame = premultipliedRasterImage(painter);
+  if (!frame || frame->devicePixelRatio() != 1.0 || painter.hasClipping() ||
+      painter.opacity() != 1.0 ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
       !painter.deviceTransform().isIdentity())
     return false;

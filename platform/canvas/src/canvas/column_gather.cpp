@@ -65,6 +65,12 @@ __attribute__((target("avx2"))) GatheredRow gatherColumnsFadedAvx2(QRgb* out, co
 
 }  // namespace
 
+namespace detail {
+void setColumnGatherWide(bool allowed) {
+  gatherWideAllowed = allowed;
+}
+}  // namespace detail
+
 void gatherColumns(QRgb* out, const QRgb* line, const int* columns, int n) {
   int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -89,11 +95,5 @@ GatheredRow gatherColumnsFaded(QRgb* out, const QRgb* line, const int* columns, 
   }
   return row;
 }
-
-namespace detail {
-void setColumnGatherWide(bool allowed) {
-  gatherWideAllowed = allowed;
-}
-}  // namespace detail
 
 }  // namespace grivvet

@@ -9,12 +9,10 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "canvas/avx2_pixels.h"
+#include "canvas/alpha_scan.h"
+#include "canvas/column_gather.h"
 #include "canvas/layer_buffers.h"
+#include "canvas/pixel_rows.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::game {
@@ -37,105 +35,6 @@ bool near(double a, double b) {
 
 double phaseOf(double v) {
   return v - std::floor(v);
-}
-
-// Whether any of the `n` pixels from `line` has an alpha that is not 0, and whether all of them
-// have alpha 255; sixteen at a time (a copy around the view is over a million pixels, read twice
-// per copy, and most of a layer's is clear sky).
-bool anyLit(const QRgb* line, int n) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
-  for (; x + 16 <= n; x += 16) {
-    const auto* p = reinterpret_cast<const __m128i*>(line + x);
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alpha), _mm_setzero_si128())) !=
-        0xffff)
-      return true;
-  }
-#endif
-  for (; x < n; ++x)
-    if (qAlpha(line[x]) != 0) return true;
-  return false;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) int gatherRowAvx2(QRgb* out, const QRgb* line, const int* columns,
-                                                  int n) {
-  const auto* base = reinterpret_cast<const int*>(line);
-  const __m256i zero = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
-    const __m256i t = _mm256_i32gather_epi32(base, index, 4);
-    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(t, 24), zero);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_andnot_si256(clear, t));
-  }
-  return i;
-}
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) int blendRowAvx2(QRgb* out, const QRgb* in, int n) {
-  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    if (_mm256_testz_si256(s, s)) continue;
-    auto* to = reinterpret_cast<__m256i*>(out + i);
-    // Eight opaque texels are a copy: most of a layer's lit texels are.
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alpha), alpha)) == -1)
-      _mm256_storeu_si256(to, s);
-    else
-      _mm256_storeu_si256(to, sourceOverAvx2(s, _mm256_loadu_si256(to)));
-  }
-  return i;
-}
-#endif
-
-// The `n` premultiplied texels of `in` over `out`, as the sprite path blends a row of them: clear
-// texels leave their pixels, opaque ones replace them.
-void blendRow(QRgb* out, const QRgb* in, int n) {
-  int i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) i = blendRowAvx2(out, in, n);
-#endif
-  for (; i < n; ++i)
-    if (const QRgb texel = in[i]) out[i] = blendOver(texel, out[i]);
-}
-
-// out[i] = line[columns[i]] for i < n, a clear texel as 0 whatever colour bits it holds: the
-// texels of one device row of a scaled layer, gathered eight at a time where the processor can (a
-// zoom in motion expands a hundred rows of over a thousand pixels a frame, a copy of a layer around
-// the view several hundred).
-void gatherRow(QRgb* out, const QRgb* line, const int* columns, int n) {
-  int i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) i = gatherRowAvx2(out, line, columns, n);
-#endif
-  for (; i < n; ++i) {
-    const QRgb texel = line[columns[i]];
-    out[i] = qAlpha(texel) ? texel : 0;
-  }
-}
-
-bool allOpaque(const QRgb* line, int n) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
-  for (; x + 16 <= n; x += 16) {
-    const auto* p = reinterpret_cast<const __m128i*>(line + x);
-    const __m128i all =
-        _mm_and_si128(_mm_and_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                      _mm_and_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xffff)
-      return false;
-  }
-#endif
-  for (; x < n; ++x)
-    if (qAlpha(line[x]) != 255) return false;
-  return true;
 }
 
 // The smallest rectangle holding every pixel whose alpha is not 0. The ends of a lit row are
@@ -494,7 +393,7 @@ bool sampleOntoClear(QImage& canvas, const Sprite& sprite, const QRectF& target,
       // A clear texel leaves its pixel clear, whatever colour bits it holds.
       if (inner) {
         std::fill(out, out + a, 0u);
-        gatherRow(out + a, line, columns.data() + a, b - a);
+        gatherColumns(out + a, line, columns.data() + a, b - a);
         std::fill(out + b, out + n, 0u);
       } else {
         for (int i = 0; i < n; ++i) {
@@ -859,14 +758,14 @@ bool BackdropLayer::renderOpaque(QPainter& painter) {
     if (const int run = rows_.runStart[std::size_t(row)]; run != expandedRun) {
       const auto* line =
           reinterpret_cast<const QRgb*>(image.constScanLine(src.y() + row)) + src.x();
-      gatherRow(expanded.data(), line, sampled, n);
+      gatherColumns(expanded.data(), line, sampled, n);
       expandedRun = run;
     }
     auto* out = reinterpret_cast<QRgb*>(destBits + stride * (top + qsizetype(j))) + left + a;
     if (kind == RowKind::opaque)
       std::memcpy(out, expanded.data(), std::size_t(n) * sizeof(QRgb));
     else
-      blendRow(out, expanded.data(), n);
+      blendRunOver(out, expanded.data(), n);
   }
   ++opaqueDraws_;
   return true;

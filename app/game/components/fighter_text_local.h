@@ -28,11 +28,9 @@ inline double lineHeightOf(const BitmapFont* font) {
 
 // The copies of `silhouette` (its first `used` pixels) filled with `colour` in source-in, at `at`
 // plus each shift, as painter.drawImage draws them one after the other with no transform,
-// straight into the frame's pixels; answers true. False, with nothing drawn, unless the painter
-// is an active raster painter on an ARGB32_Premultiplied image at device pixel ratio 1, without a
-// transform or a clip, at opacity 1, in source-over, `colour` is opaque, every silhouette pixel
-// is zero or opaque (so that the fill makes it clear or `colour`), and there are at most eight
-// shifts.
+// straight into the frame's pixels (canvas's stampShiftedSilhouette, whose conditions it keeps:
+// every silhouette pixel zero or opaque makes the fill clear or `colour`); answers true. False,
+// with nothing drawn, where those conditions fail or tests turned the stamp off.
 bool stampSilhouette(QPainter& painter, const QImage& silhouette, QSize used, QPoint at,
                      std::span<const QPoint> shifts, QRgb colour);
 

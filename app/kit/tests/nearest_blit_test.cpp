@@ -2,6 +2,7 @@
 // fractional places, sub-rectangle sources, clips, opacity and antialiasing, each case drawn both
 // ways onto the same backdrop and compared byte for byte.
 #include "kit/widgets/nearest_blit.h"
+#include "canvas/column_gather.h"
 #include "kit/widgets/device_image_cache.h"
 #include "patterned_backdrop.h"
 
@@ -86,8 +87,8 @@ QImage drawn(const Place& place, Clip c, double opacity, bool antialiased,
 
 class NearestBlitTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { detail::setNearestBlitWide(GetParam()); }
-  void TearDown() override { detail::setNearestBlitWide(true); }
+  void SetUp() override { grivvet::detail::setColumnGatherWide(GetParam()); }
+  void TearDown() override { grivvet::detail::setColumnGatherWide(true); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Routes, NearestBlitTest, ::testing::Values(true, false),

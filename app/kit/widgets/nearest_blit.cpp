@@ -11,16 +11,13 @@
 #include <cstring>
 #include <vector>
 
-#include "canvas/avx2_pixels.h"
+#include "canvas/column_gather.h"
 #include "canvas/pixel_rows.h"
-#include "canvas/pixels.h"
 #include "grivvet/ui/render_paint.h"
 
 namespace grivvet::kit {
 
 namespace {
-
-bool wideAllowed = true;  // tests turn it off to cover the other route
 
 // Whether the engine's rounding of a clip edge at `v` is certain: far from a half, where a
 // rounding error of the clip's bounds taken back and forth through the transform could tip it.
@@ -29,108 +26,7 @@ bool roundsSurely(double v) {
   return std::abs(f - 0.5) > 1e-6;
 }
 
-// One source row as its device columns see it (already faded), and its runs of visible pixels
-// (the scalar route) or whether it is all opaque or all clear (the wide one).
-struct ExpandedRow {
-  std::vector<std::uint32_t> pixels;
-  struct Run {
-    int begin, end;
-    bool opaque;
-  };
-  std::vector<Run> runs;
-  bool opaque = false, clear = false;
-};
-
-void expand(ExpandedRow& row, const std::uint32_t* src, const std::vector<int>& columns,
-            std::uint32_t fade) {
-  const int w = int(columns.size());
-  row.pixels.resize(std::size_t(w));
-  row.runs.clear();
-  std::uint32_t* out = row.pixels.data();
-  for (int i = 0; i < w; ++i) {
-    const std::uint32_t t = src[columns[std::size_t(i)]];
-    out[i] = fade < 255 ? grivvet::byteMul(t, fade) : t;
-  }
-  for (int i = 0; i < w;) {
-    if (out[i] == 0) {
-      ++i;
-      continue;
-    }
-    const int begin = i;
-    bool opaque = true;
-    for (; i < w && out[i] != 0; ++i) opaque &= out[i] >= 0xff000000u;
-    row.runs.push_back({begin, i, opaque});
-  }
-  row.clear = row.runs.empty();
-}
-
-void blend(std::uint32_t* out, const ExpandedRow& row) {
-  const std::uint32_t* in = row.pixels.data();
-  for (const ExpandedRow::Run& run : row.runs) {
-    if (run.opaque) {
-      std::memcpy(out + run.begin, in + run.begin, std::size_t(run.end - run.begin) * 4);
-      continue;
-    }
-    blendRunOver(out + run.begin, in + run.begin, run.end - run.begin);
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GRIVVET_NEAREST_AVX2 1
-
-// BYTE_MUL(t, alpha) on the channels of eight pixels.
-__attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alpha16) {
-  const __m256i zero = _mm256_setzero_si256();
-  return _mm256_packus_epi16(
-      div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), alpha16)),
-      div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), alpha16)));
-}
-
-// Eight texels gathered per step. Source-over needs no branch per pixel: an opaque texel leaves
-// t + 0 and a clear one d + d * 255 / 255 = d, as the engine's own formula does.
-__attribute__((target("avx2"))) void expandAvx2(ExpandedRow& row, const std::uint32_t* src,
-                                                const std::vector<int>& columns,
-                                                std::uint32_t fade) {
-  const int w = int(columns.size());
-  row.pixels.resize(std::size_t(w) + 8);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
-  const __m256i fade16 = _mm256_set1_epi16(short(fade));
-  const auto* base = reinterpret_cast<const int*>(src);
-  std::uint32_t* out = row.pixels.data();
-  __m256i all = ones, any = zero;
-  int i = 0;
-
-  for (; i + 8 <= w; i += 8) {
-    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.data() + i));
-    __m256i t = _mm256_i32gather_epi32(base, index, 4);
-    if (fade < 255) t = fadedAvx2(t, fade16);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), t);
-    all = _mm256_and_si256(all, t);
-    any = _mm256_or_si256(any, t);
-  }
-  if (i < w) {
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), lanes);
-    const __m256i index = _mm256_maskload_epi32(columns.data() + i, mask);
-    __m256i t = _mm256_mask_i32gather_epi32(zero, base, index, mask, 4);
-    if (fade < 255) t = fadedAvx2(t, fade16);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), t);
-    all = _mm256_and_si256(all, _mm256_or_si256(t, _mm256_xor_si256(mask, ones)));
-    any = _mm256_or_si256(any, t);
-  }
-  const __m256i alpha = _mm256_set1_epi32(int(0xff000000u));
-  row.opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) == -1;
-  row.clear = _mm256_testz_si256(any, any);
-}
-#endif
-
 }  // namespace
-
-namespace detail {
-void setNearestBlitWide(bool allowed) {
-  wideAllowed = allowed;
-}
-}  // namespace detail
 
 std::optional<QRect> deviceClipRect(const QPainter& painter) {
   const QPaintDevice* device = painter.device();
@@ -212,11 +108,10 @@ bool blitNearestScaled(const NearestDestination& dest, const QTransform& m, bool
     columns[std::size_t(i)] = int((basex + std::uint32_t(i) * std::uint32_t(ix)) >> 16);
   const std::uint32_t fade = intOpacity >= 256 ? 255u : std::uint32_t(intOpacity * 255) >> 8;
 
-  thread_local ExpandedRow row;
+  thread_local std::vector<std::uint32_t> expanded;
+  expanded.resize(std::size_t(w) + 8);
+  GatheredRow row;
   int expandedRow = -1;
-#if defined(GRIVVET_NEAREST_AVX2)
-  const bool wide = wideAllowed && cpuHasAvx2();
-#endif
   uchar* first = dest.bits + (t.top() - dest.origin.y()) * dest.stride +
                  (t.left() - dest.origin.x()) * qsizetype(4);
   // Source rows lie a sheet's stride apart, where the hardware does not see them coming: a cold
@@ -243,20 +138,13 @@ bool blitNearestScaled(const NearestDestination& dest, const QTransform& m, bool
     const int sourceRow = int(srcy >> 16);
     const auto* src = reinterpret_cast<const std::uint32_t*>(image.constScanLine(sourceRow));
     auto* out = reinterpret_cast<std::uint32_t*>(first + j * dest.stride);
-#if defined(GRIVVET_NEAREST_AVX2)
-    if (wide) {
-      if (sourceRow != expandedRow) expandAvx2(row, src, columns, fade);
-      expandedRow = sourceRow;
-      if (row.opaque)
-        std::memcpy(out, row.pixels.data(), std::size_t(w) * 4);
-      else if (!row.clear)
-        blendRunOver(out, row.pixels.data(), w);
-      continue;
-    }
-#endif
-    if (sourceRow != expandedRow) expand(row, src, columns, fade);
+    if (sourceRow != expandedRow)
+      row = gatherColumnsFaded(expanded.data(), src, columns.data(), w, fade);
     expandedRow = sourceRow;
-    if (!row.clear) blend(out, row);
+    if (row.opaque)
+      std::memcpy(out, expanded.data(), std::size_t(w) * 4);
+    else if (!row.clear)
+      blendRunOver(out, expanded.data(), w);
   }
   return true;
 }

@@ -43,9 +43,4 @@ bool blitNearestScaled(const NearestDestination& dest, const QTransform& m, bool
                        double opacity, const QRectF& target, const QImage& image,
                        const QRectF& source, const QRect& deviceClip);
 
-namespace detail {
-// For tests: whether the eight-pixel route may be taken where the processor has it.
-void setNearestBlitWide(bool allowed);
-}  // namespace detail
-
 }  // namespace grivvet::kit

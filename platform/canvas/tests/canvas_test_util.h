@@ -4,8 +4,10 @@
 #include <QImage>
 #include <QRgb>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
+#include <random>
 
 namespace grivvet::test {
 
@@ -13,6 +15,20 @@ namespace grivvet::test {
 inline QImage solid(int w, int h, QRgb premultiplied) {
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(premultiplied);
+  return image;
+}
+
+// A premultiplied image of every kind of pixel, clear to opaque.
+inline QImage noise(QSize size, std::mt19937& rng) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const int a = int(rng() % 256);
+      line[x] = qRgba(int(rng() % std::uint32_t(a + 1)), int(rng() % std::uint32_t(a + 1)),
+                      int(rng() % std::uint32_t(a + 1)), a);
+    }
+  }
   return image;
 }
 

@@ -8,25 +8,9 @@
 #include <random>
 
 #include "canvas/colour_block.h"
+#include "canvas_test_util.h"
 
 using namespace grivvet;
-
-namespace {
-
-QImage noise(QSize size, std::mt19937& rng) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < size.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < size.width(); ++x) {
-      const int a = int(rng() % 256);
-      line[x] = qRgba(int(rng() % std::uint32_t(a + 1)), int(rng() % std::uint32_t(a + 1)),
-                      int(rng() % std::uint32_t(a + 1)), a);
-    }
-  }
-  return image;
-}
-
-}  // namespace
 
 // Blocks of every width up to past two eight-pixel turns and of one to five rows (odd and even
 // counts of row pairs), in colours clear, faint, half, nearly and fully opaque, over pixels of
@@ -39,7 +23,7 @@ TEST(ColourBlock, FillsAsThePaintersFillRect) {
       for (int height = 1; height <= 5; ++height) {
         SCOPED_TRACE(testing::Message()
                      << "alpha " << alpha << " block " << width << "x" << height);
-        const QImage start = noise(QSize(24, 8), rng);
+        const QImage start = test::noise(QSize(24, 8), rng);
         const QColor colour(int(rng() % 256), int(rng() % 256), int(rng() % 256), alpha);
         const QRect block(2, 1, width, height);
         QImage want = start;

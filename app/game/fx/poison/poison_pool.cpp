@@ -3,15 +3,13 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "canvas/bump_splat.h"
+#include "canvas/ellipse_tone_bands.h"
 #include "canvas/equal_run.h"
 #include "components/ellipse_shadow.h"
 #include "engine/position_component.h"
@@ -441,70 +439,11 @@ void splatBlobs(const std::vector<Blob>& blobs, double age, const FieldRows& g) 
   }
 }
 
-// A shadow over the cells c0..c1 of a row: the tone of each wet cell whose sum
-// ((c + 0.5 - column) / halfW)² + bb is at most 1 darkens by its band of the sum. The wide path
-// does the same IEEE operations four cells at a time, so both give the same tones.
-void shadeUnderShadowPlain(int* tones, int c0, int c1, double column, double halfW, double bb) {
-  for (int c = c0; c <= c1; ++c) {
-    int& tone = tones[c];
-    if (tone < 0) continue;
-    const double a = (c + 0.5 - column) / halfW;
-    const double q = a * a + bb;
-    if (q > 1) continue;
-    if (q <= 0.3)
-      tone = tone > 3 ? 2 : 1;
-    else if (q <= 0.6)
-      tone = std::clamp(tone - 2, 0, 3);
-    else
-      tone = std::clamp(tone - 1, 0, 5);
-  }
-}
-
-#if defined(__x86_64__)
-// A lane mask of four doubles as four ints (every bit set or none).
-__attribute__((target("avx2"))) inline __m128i laneMask(__m256d mask) {
-  return _mm_castps_si128(_mm256_cvtpd_ps(mask));
-}
-
-__attribute__((target("avx2"))) void shadeUnderShadowWide(int* tones, int c0, int c1, double column,
-                                                          double halfW, double bb) {
-  const __m256d half = _mm256_set1_pd(0.5), col = _mm256_set1_pd(column);
-  const __m256d width = _mm256_set1_pd(halfW), rowTerm = _mm256_set1_pd(bb);
-  const __m256d one = _mm256_set1_pd(1.0), core = _mm256_set1_pd(0.3), mid = _mm256_set1_pd(0.6);
-  const __m128i steps = _mm_setr_epi32(0, 1, 2, 3), dry = _mm_set1_epi32(-1);
-  const __m128i i0 = _mm_setzero_si128(), i1 = _mm_set1_epi32(1), i2 = _mm_set1_epi32(2);
-  const __m128i i3 = _mm_set1_epi32(3), i5 = _mm_set1_epi32(5);
-  int c = c0;
-  for (; c + 3 <= c1; c += 4) {
-    const __m128i tone = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tones + c));
-    const __m256d at =
-        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(c), steps)), half);
-    const __m256d a = _mm256_div_pd(_mm256_sub_pd(at, col), width);
-    const __m256d q = _mm256_add_pd(_mm256_mul_pd(a, a), rowTerm);
-    // Wet lanes whose sum is not over 1.
-    const __m128i under =
-        _mm_andnot_si128(laneMask(_mm256_cmp_pd(q, one, _CMP_GT_OQ)), _mm_cmpgt_epi32(tone, dry));
-    if (_mm_movemask_epi8(under) == 0) continue;
-    const __m128i inCore = laneMask(_mm256_cmp_pd(q, core, _CMP_LE_OQ));
-    const __m128i inMid = laneMask(_mm256_cmp_pd(q, mid, _CMP_LE_OQ));
-    const __m128i coreTone = _mm_sub_epi32(i1, _mm_cmpgt_epi32(tone, i3));
-    const __m128i midTone = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(tone, i2), i0), i3);
-    const __m128i rimTone = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(tone, i1), i0), i5);
-    const __m128i shaded =
-        _mm_blendv_epi8(_mm_blendv_epi8(rimTone, midTone, inMid), coreTone, inCore);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tones + c), _mm_blendv_epi8(tone, shaded, under));
-  }
-  shadeUnderShadowPlain(tones, c, c1, column, halfW, bb);
-}
-#endif
-
-void shadeUnderShadow(int* tones, int c0, int c1, double column, double halfW, double bb) {
-#if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return shadeUnderShadowWide(tones, c0, c1, column, halfW, bb);
-#endif
-  shadeUnderShadowPlain(tones, c0, c1, column, halfW, bb);
-}
+// A shadow darkens the wet cells under it by bands of its sum ((c + 0.5 - column) / halfW)² + b²:
+// its core to one of the two darkest tones, its middle by two, its rim by one.
+constexpr std::array<ToneBand, 3> kShadowBands = {{{.upTo = 0.3, .drop = 2, .low = 1, .high = 2},
+                                                   {.upTo = 0.6, .drop = 2, .low = 0, .high = 3},
+                                                   {.upTo = 1.0, .drop = 1, .low = 0, .high = 5}}};
 
 }  // namespace
 
@@ -654,7 +593,7 @@ void PoisonPool::resolve(double k) {
       for (std::size_t e = 0; e < s; ++e)
         overlaps = overlaps || (rowShadows[e].c0 <= sh.c1 && rowShadows[e].c1 >= sh.c0);
       if (!overlaps) {
-        shadeUnderShadow(tones, sh.c0, sh.c1, sh.column, sh.halfW, sh.b * sh.b);
+        shadeToneBands(tones, sh.c0, sh.c1, sh.column, sh.halfW, sh.b * sh.b, kShadowBands);
         continue;
       }
       // Where an earlier shadow reaches too, the cells it darkened are its own.
@@ -664,7 +603,7 @@ void PoisonPool::resolve(double k) {
           const RowShadow& before = rowShadows[e];
           earlier = c >= before.c0 && c <= before.c1 && !(shadowSum(before, c) > 1);
         }
-        if (!earlier) shadeUnderShadow(tones, c, c, sh.column, sh.halfW, sh.b * sh.b);
+        if (!earlier) shadeToneBands(tones, c, c, sh.column, sh.halfW, sh.b * sh.b, kShadowBands);
       }
     }
     // Then the row's cells a stretch of equal tones at a time: each stretch makes one run.

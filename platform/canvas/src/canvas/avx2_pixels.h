@@ -1,7 +1,8 @@
 #pragma once
 
 // Eight premultiplied pixels at a time as 16-bit lanes, for the routes that choose AVX2 when the
-// processor has it (the build itself stays plain x86-64): ask cpuHasAvx2() first.
+// processor has it (the build itself stays plain x86-64): ask cpuHasAvx2() first (false where
+// there is no such route).
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -18,6 +19,15 @@ inline bool cpuHasAvx2() {
 __attribute__((target("avx2"))) inline __m256i div255Avx2(__m256i v) {
   return _mm256_srli_epi16(
       _mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// Each channel of eight premultiplied pixels times a / 255 (`alpha16`: a in every 16-bit lane),
+// rounded as byteMul rounds it.
+__attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alpha16) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(
+      div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), alpha16)),
+      div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), alpha16)));
 }
 
 // Each pixel's alpha lane copied to its four lanes.
@@ -75,5 +85,11 @@ __attribute__((target("avx2"))) inline __m256i plusCoveredAvx2(__m256i src, __m2
   return _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
 }
 
+}  // namespace grivvet
+#else
+namespace grivvet {
+inline bool cpuHasAvx2() {
+  return false;
+}
 }  // namespace grivvet
 #endif

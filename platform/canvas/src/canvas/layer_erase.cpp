@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/painting.h"
 #include "canvas/pixels.h"
 
 namespace grivvet {
@@ -161,13 +162,8 @@ void cutOut(QImage& layer, QImage& mask, const std::pair<int, int>* rowSpans) {
 
 bool composeAndClear(QPainter& painter, QPoint at, QImage& layer,
                      const std::pair<int, int>* rowSpans) {
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return false;
-  auto* image = static_cast<QImage*>(painter.device());
-  if (image->format() != QImage::Format_ARGB32_Premultiplied ||
-      layer.format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping() ||
+  QImage* image = premultipliedRasterImage(painter);
+  if (!image || layer.format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping() ||
       painter.opacity() != 1.0 ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
       !painter.deviceTransform().isIdentity() || !image->rect().contains(QRect(at, layer.size())))

@@ -1,6 +1,7 @@
 #include "canvas/painting.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 namespace grivvet {
@@ -8,6 +9,15 @@ namespace grivvet {
 void setPixelArtHints(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+QImage* premultipliedRasterImage(QPainter& painter) {
+  if (!painter.isActive() || !painter.paintEngine() ||
+      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
+      painter.device()->devType() != QInternal::Image)
+    return nullptr;
+  auto* image = static_cast<QImage*>(painter.device());
+  return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
 }
 
 QTransform fullTransform(const QPainter& painter) {

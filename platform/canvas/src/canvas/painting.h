@@ -13,6 +13,10 @@ namespace grivvet {
 // and UI code by the hosts and by Layer.
 void setPixelArtHints(QPainter& painter);
 
+// The image an active raster painter draws into, where it is ARGB32_Premultiplied (so that its
+// pixels can be written directly); else null.
+QImage* premultipliedRasterImage(QPainter& painter);
+
 // save() now, restore() at scope end.
 class PainterSave {
  public:

@@ -21,6 +21,7 @@
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/layer_buffers.h"
+#include "canvas/painting.h"
 #include "canvas/pixels.h"
 
 namespace grivvet {
@@ -56,20 +57,6 @@ __attribute__((target("avx2"))) inline __m256i keptAvx2(__m256i d16, __m256i t16
   __m256i m = _mm256_mullo_epi16(d16, a);
   m = _mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), _mm256_set1_epi16(128));
   return _mm256_srli_epi16(m, 8);
-}
-
-// BYTE_MUL(x, alpha) on 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i byteMulAvx2(__m256i x16, __m256i alpha16) {
-  __m256i m = _mm256_mullo_epi16(x16, alpha16);
-  m = _mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(m, 8);
-}
-
-// BYTE_MUL(t, alpha) on the 8-bit channels of eight pixels.
-__attribute__((target("avx2"))) inline __m256i fadedAvx2(__m256i t, __m256i alpha16) {
-  const __m256i zero = _mm256_setzero_si256();
-  return _mm256_packus_epi16(byteMulAvx2(_mm256_unpacklo_epi8(t, zero), alpha16),
-                             byteMulAvx2(_mm256_unpackhi_epi8(t, zero), alpha16));
 }
 
 // Source-over of eight texels on eight pixels.
@@ -531,13 +518,9 @@ void composeRow(std::uint32_t* out, const std::uint32_t* src, const int* col, in
 // The image a raster painter draws into, when both it and the drawn image are premultiplied ARGB32
 // at one device pixel per pixel: the only case the direct loops write.
 QImage* premultipliedRasterTarget(QPainter& painter, const QImage& image) {
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return nullptr;
-  auto* device = static_cast<QImage*>(painter.device());
-  if (device->format() != QImage::Format_ARGB32_Premultiplied ||
-      image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0)
+  QImage* device = premultipliedRasterImage(painter);
+  if (!device || image.format() != QImage::Format_ARGB32_Premultiplied ||
+      image.devicePixelRatio() != 1.0)
     return nullptr;
   return device;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/painting.h"
 #include "canvas/pixels.h"
 #include "canvas/turned_line.h"
 
@@ -78,14 +79,9 @@ inline void sourceInRun(uchar* bits, qsizetype stride, bool wide, int y, int fir
 }  // namespace
 
 bool SourceInFill::open(QPainter& painter) {
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return false;
-  auto* image = static_cast<QImage*>(painter.device());
-  if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1.0 ||
-      painter.hasClipping() || painter.opacity() != 1.0 ||
-      painter.testRenderHint(QPainter::Antialiasing))
+  QImage* image = premultipliedRasterImage(painter);
+  if (!image || image->devicePixelRatio() != 1.0 || painter.hasClipping() ||
+      painter.opacity() != 1.0 || painter.testRenderHint(QPainter::Antialiasing))
     return false;
   const QTransform t = painter.deviceTransform();
   turned_ = t.type() == QTransform::TxRotate;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "canvas/painting.h"
 #include "canvas/pixels.h"
 
 namespace grivvet {
@@ -64,13 +65,9 @@ QRect rectShownLater(const QPaintDevice* device) {
 }
 
 bool tintWholeImage(QPainter& painter, const QRectF& rect, const QColor& colour) {
-  if (!painter.isActive() || !painter.paintEngine() ||
-      painter.paintEngine()->type() != QPaintEngine::Raster || !painter.device() ||
-      painter.device()->devType() != QInternal::Image)
-    return false;
-  auto* image = static_cast<QImage*>(painter.device());
-  if (image->format() != QImage::Format_ARGB32_Premultiplied || painter.hasClipping() ||
-      painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+  QImage* image = premultipliedRasterImage(painter);
+  if (!image || painter.hasClipping() || painter.opacity() != 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
   const QTransform m = painter.deviceTransform();
   if (m.type() > QTransform::TxScale || !m.mapRect(rect).contains(QRectF(image->rect())))

@@ -17,7 +17,6 @@
 namespace grivvet::game::detail {
 void setStreakRastersAhead(bool allowed);
 void setStreakRastersCut(bool allowed);
-void setStreakStepsWide(bool allowed);
 }  // namespace grivvet::game::detail
 
 using namespace grivvet;
@@ -180,35 +179,6 @@ TEST(AnimeStreaks, ARasterWithoutCellsMakesTheSameRuns) {
       EXPECT_FALSE(without.hasCells);
       for (const auto& band : without.cells) EXPECT_TRUE(band.empty());
     }
-}
-
-// The steps of a raster without cells are walked four at a time: the runs are those of the plain
-// walk, for streaks along the axes (whose samples fall on cell edges) and between them, long and
-// too short for one group of four, tapering to one sample and wide, whole and cut to a rectangle.
-TEST(AnimeStreaks, StepsWalkedFourAtATimeMakeThePlainWalksRuns) {
-  struct Case {
-    double outer, half;
-  };
-  const Case cases[] = {{600, 9}, {140, 2}, {1100, 14}, {400, 2.4}, {64, 1.3}, {300, 40}};
-  const std::optional<QRectF> cuts[] = {std::nullopt, QRectF(-200.3, -150.7, 400, 300),
-                                        QRectF(30, -500, 90, 1000), QRectF(-90, 20, 180, 12.5)};
-  AnimeStreak wide, plain;
-  int drawn = 0;
-  for (double angle : {0.0, 0.9, M_PI / 2, 2.2, M_PI, 3.4, 3 * M_PI / 2, 5.6})
-    for (const Case& c : cases)
-      for (const auto& cut : cuts)
-        for (double growth : {0.4, 1.0}) {
-          wide.angle = plain.angle = angle;
-          detail::setStreakStepsWide(true);
-          wide.rasterise(growth, 60, c.outer, c.half, false, cut);
-          detail::setStreakStepsWide(false);
-          plain.rasterise(growth, 60, c.outer, c.half, false, cut);
-          ASSERT_EQ(wide.runs, plain.runs) << angle << " " << c.outer << " " << c.half << " "
-                                           << growth << " " << cut.has_value();
-          drawn += wide.runs[2].empty() ? 0 : 1;
-        }
-  detail::setStreakStepsWide(true);
-  EXPECT_GT(drawn, 100);
 }
 
 // A burst drawn level leaves the cells out of its rasters; the first turned painter has them

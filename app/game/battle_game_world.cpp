@@ -332,13 +332,10 @@ QCoro::Task<> BattleGame::onLoad() {
   }
   if (!self || isRemoved()) co_return;
   // What the first frames would otherwise make on first use.
-  // Legendary rows first: the copies share one budget, and the ordinary rows' tints, asked for
-  // far more often, are the ones to keep when it is full.
   const std::vector<BattleLog>& log = battleLog();
   warmLegendaryTints(legendaryCastColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log));
   statIconSheet_ = ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
   cutInCardArt_ = cutInCardArt(setup_.p1Fighter.get(), setup_.p2Fighter.get());
-  warmTextTints(battleTextColours(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log));
   warmSparkArt();
   if (battleShowsFireAura(setup_.p1Fighter.get(), setup_.p2Fighter.get(), log))
     for (FighterComponent* f : {p1_.get(), p2_.get()})

@@ -11,13 +11,11 @@
 
 #include "canvas/color_filter.h"
 #include "components/backdrop_layer.h"
-#include "components/battle_text_language.h"
 #include "components/fighter_text_stack.h"
 #include "engine/image_cache.h"
 #include "engine/sprite_component.h"
 #include "fx/ability/ability_palette.h"
 #include "fx/ability/cast_rules.h"
-#include "fx/character/cutin_cards.h"
 #include "fx/character/cutin_sequence.h"
 #include "fx/character/theme_pieces.h"
 #include "fx/fire/fire_texel_toolkit.h"
@@ -29,45 +27,6 @@
 #include "visuals/bitmap_font.h"
 
 namespace grivvet::game {
-
-std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
-                                      const std::vector<BattleLog>& log) {
-  std::vector<QColor> out = {textcolors::white, textcolors::grey, textcolors::damage,
-                             textcolors::heal, textcolors::energy};
-  auto add = [&](std::uint32_t argb) {
-    const QColor c = QColor::fromRgba(argb);
-    for (const QColor& have : out)
-      if (have == c) return;
-    out.push_back(c);
-  };
-  auto addElement = [&](const std::string& name) {
-    add(fx::abilityPalette(fx::ability::elementForStatusName(name))->glow);
-  };
-  add(fx::abilityPalette("physical")->glow);
-  for (const BattleLog& entry : log) {
-    addElement(entry.actionName);
-    for (const std::string& effect : entry.appliedEffects) addElement(effect);
-    // The cast word takes the ability's own palette, which an entry's name may not tell.
-    if (const auto action = BattleAction::findByName(entry.actionName))
-      add(fx::ability::paletteFor(*action)->glow);
-  }
-  for (const Fighter* f : {left, right})
-    if (f)
-      for (const auto& action : f->actions())
-        if (action) add(fx::ability::paletteFor(*action)->glow);
-  // The name and damage rows of a combination's cut-in take its parts' colours.
-  for (const Fighter* f : {left, right}) {
-    if (!f) continue;
-    const QString species =
-        QString::fromUtf8(nameOf(f->species).data(), qsizetype(nameOf(f->species).size()));
-    for (const auto& action : f->actions())
-      if (const auto* combo = action ? action->asCombined() : nullptr) {
-        for (std::uint32_t c : cutInPartColors(*combo)) add(c);
-        for (std::uint32_t c : cutInPartColors(*combo, &fx::cutInPalette(*combo, species))) add(c);
-      }
-  }
-  return out;
-}
 
 bool battleUses(const Fighter* left, const Fighter* right, const std::vector<BattleLog>& log,
                 const std::function<bool(const BattleAction&)>& uses) {
@@ -100,22 +59,6 @@ bool battleShowsLeaningAura(const Fighter* left, const Fighter* right,
   return battleUses(left, right, log, [](const BattleAction& action) {
     return fx::ability::paletteFor(action)->name == "poison";
   });
-}
-
-int warmTextTints(const std::vector<QColor>& colours) {
-  // The stacks take the stat icon sheet when they first show a row.
-  ImageCache::shared().loadNow(QString::fromLatin1(FighterTextStack::kIconSheet));
-  const std::shared_ptr<const BitmapFont> font = BitmapFont::shared();
-  if (!font || font->image().isNull()) return 0;
-  auto& cache = FilteredImageCache::shared();
-  int made = 0;
-  for (const QColor& c : colours) {
-    const ColorFilter tint = rowTintFilter(c);
-    if (tint.isNone() || cache.contains(font->image(), tint)) continue;
-    cache.get(font->image(), tint);
-    ++made;
-  }
-  return made;
 }
 
 std::vector<std::pair<QColor, QColor>> legendaryCastColours(const Fighter* left,

@@ -1,7 +1,6 @@
 #pragma once
 // Work that a battle's first frames would otherwise do on first use, done while the battle loads:
-// the pre-scaled copies of the backdrop layers and the display font tinted in the colours the
-// battle's floating texts can take.
+// the pre-scaled copies of the backdrop layers and the legendary rows' copies of the display font.
 
 #include <QColor>
 #include <QSizeF>
@@ -20,11 +19,6 @@ class PositionComponent;
 
 namespace grivvet::game {
 
-// The colours the battle's floating texts are drawn in: the fixed ones of the text language, the
-// palettes of both fighters' abilities and the glows of the elements of the statuses and effects
-// the battle's log names (damage-over-time, status and cast-name rows).
-std::vector<QColor> battleTextColours(const Fighter* left, const Fighter* right,
-                                      const std::vector<BattleLog>& log);
 // Whether an ability the battle can show answers `uses`: either fighter's abilities, the parts of
 // their combinations, or an ability the log names.
 bool battleUses(const Fighter* left, const Fighter* right, const std::vector<BattleLog>& log,
@@ -36,9 +30,6 @@ bool battleShowsFireAura(const Fighter* left, const Fighter* right,
 // Whether an aura that leans with its body's motion can show: one of the poison palette.
 bool battleShowsLeaningAura(const Fighter* left, const Fighter* right,
                             const std::vector<BattleLog>& log);
-// Loads the stat icon sheet and tints the display font for each colour into the shared
-// filtered-image cache; answers how many tints were made now (the others were there already).
-int warmTextTints(const std::vector<QColor>& colours);
 // The (colour, accent) of every legendary row the battle's abilities can show (a legendary cast
 // name, or the row a legendary ability's own effect shows): both fighters' abilities and those
 // the log names.

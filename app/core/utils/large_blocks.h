@@ -28,8 +28,9 @@ inline constexpr std::size_t kSmallBlockHeapReserve = std::size_t(16) << 20;
 // megabytes, whose pages would otherwise fault in one by one mid-frame.
 void warmSmallBlockHeap(std::size_t bytes);
 
-// What a battle's load warms.
-inline constexpr std::size_t kBattleSmallBlockHeap = std::size_t(64) << 20;
+// What a battle's load warms: a battle of every ability takes about 34 MB of it. Any more stays
+// resident unused through the battle; less and its frames fault pages in again.
+inline constexpr std::size_t kBattleSmallBlockHeap = std::size_t(40) << 20;
 
 // What the app maps for layers once it starts loading (LayerBuffers::reserve): the hub's first
 // frame makes about 12 MB of layers, and a battle's text rows and masks take theirs from the rest.

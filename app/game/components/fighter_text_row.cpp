@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
+#include "canvas/cache_registry.h"
 #include "components/fighter_component.h"
 #include "components/fighter_text_local.h"
 #include "core/curves.h"
@@ -126,7 +128,63 @@ bool FighterTextRowComponent::glyphShown(int k, double burn) const {
   return burn <= 0.3 + 0.7 * glyphHash(k);
 }
 
-double FighterTextRowComponent::drawText(QPainter& painter, const QImage& atlas,
+namespace {
+
+struct GlyphTintKey {
+  qint64 atlas;
+  ColorFilter filter;
+  QPointF glyph;
+  bool operator==(const GlyphTintKey& o) const {
+    return atlas == o.atlas && filter == o.filter && glyph == o.glyph;
+  }
+};
+struct GlyphTintKeyHash {
+  std::size_t operator()(const GlyphTintKey& k) const {
+    return std::hash<qint64>()(k.atlas) ^ (k.filter.hash() * 31u) ^
+           (std::hash<double>()(k.glyph.x()) * 131u) ^ (std::hash<double>()(k.glyph.y()) * 137u);
+  }
+};
+
+struct GlyphTints {
+  std::unordered_map<GlyphTintKey, TintedGlyph, GlyphTintKeyHash> pieces;
+  std::size_t bytes = 0;
+  void clear() {
+    pieces.clear();
+    bytes = 0;
+  }
+  CacheRegistry::Handle entry = CacheRegistry::add({.name = "text glyph tints",
+                                                    .scope = CacheRegistry::Scope::battle,
+                                                    .bytes = [this] { return bytes; },
+                                                    .release = [this] { clear(); }});
+};
+
+GlyphTints& glyphTints() {
+  static GlyphTints tints;
+  return tints;
+}
+
+}  // namespace
+
+const TintedGlyph& rowGlyphTint(const QImage& atlas, const SpriteGlyph& glyph,
+                                const ColorFilter& filter) {
+  GlyphTints& tints = glyphTints();
+  const GlyphTintKey key{atlas.cacheKey(), filter, QPointF(glyph.x, glyph.y)};
+  if (const auto it = tints.pieces.find(key); it != tints.pieces.end()) return it->second;
+  // Two pixels of margin: a scaled draw may read one past the glyph's edge.
+  const QRect box =
+      QRectF(glyph.x, glyph.y, glyph.width, glyph.height).toAlignedRect().adjusted(-2, -2, 2, 2) &
+      atlas.rect();
+  TintedGlyph made{filter.apply(atlas.copy(box)), box.topLeft()};
+  tints.bytes += std::size_t(made.image.sizeInBytes());
+  return tints.pieces.emplace(key, std::move(made)).first->second;
+}
+
+bool rowGlyphTinted(const QImage& atlas, const SpriteGlyph& glyph, const ColorFilter& filter) {
+  return glyphTints().pieces.count(
+             GlyphTintKey{atlas.cacheKey(), filter, QPointF(glyph.x, glyph.y)}) != 0;
+}
+
+double FighterTextRowComponent::drawText(QPainter& painter, const ColorFilter& filter,
                                          bool withFallback) {
   const double L = lineHeightOf(font_);
   double pen = 0;
@@ -136,8 +194,10 @@ double FighterTextRowComponent::drawText(QPainter& painter, const QImage& atlas,
       continue;
     }
     if (const SpriteGlyph* g = font_->getGlyph(c)) {
-      painter.drawImage(QRectF(pen, g->yOffset, g->width, g->height), atlas,
-                        QRectF(g->x, g->y, g->width, g->height));
+      const TintedGlyph& piece = rowGlyphTint(font_->image(), *g, filter);
+      painter.drawImage(
+          QRectF(pen, g->yOffset, g->width, g->height), piece.image,
+          QRectF(g->x - piece.corner.x(), g->y - piece.corner.y(), g->width, g->height));
       pen += g->width + 1;
     } else if (auto fw = fallbackWidth(c)) {
       if (withFallback) drawFallback(painter, c, pen);
@@ -209,8 +269,7 @@ void FighterTextRowComponent::render(QPainter& painter) {
   painter.save();
   painter.setOpacity(painter.opacity() * opacity_);
   if (accent_) {
-    const QImage ring = FilteredImageCache::shared().get(
-        font_->image(), ColorFilter::mode(*accent_, BlendMode::SrcIn));
+    const ColorFilter ring = ColorFilter::mode(*accent_, BlendMode::SrcIn);
     static const QPointF offsets[] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
                                       {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const QPointF& o : offsets) {
@@ -220,8 +279,7 @@ void FighterTextRowComponent::render(QPainter& painter) {
       painter.restore();
     }
   }
-  const QImage atlas = FilteredImageCache::shared().get(font_->image(), tint_);
-  const double w = drawText(painter, atlas, true);
+  const double w = drawText(painter, tint_, true);
   if (icon_ && !iconSheet_.isNull()) {
     const double cell = iconSheet_.width() / 4.0;
     const QRectF src((*icon_ % 4) * cell, (*icon_ / 4) * cell, cell, cell);

@@ -29,6 +29,17 @@ class BattleGame;
 
 // The colour filter of a row's glyphs.
 ColorFilter rowTintFilter(QColor color);
+// One glyph of the display font through a row's filter: its box with a margin of the atlas around
+// it (a draw that reads a pixel past the glyph's edge reads what it read in the whole atlas), and
+// the atlas position of the image's corner. Made on first use and kept until the battle ends: a
+// whole tinted atlas a colour held mostly glyphs no row of that colour draws.
+struct TintedGlyph {
+  QImage image;
+  QPoint corner;
+};
+const TintedGlyph& rowGlyphTint(const QImage& atlas, const SpriteGlyph& glyph,
+                                const ColorFilter& filter);
+bool rowGlyphTinted(const QImage& atlas, const SpriteGlyph& glyph, const ColorFilter& filter);
 // ((v * 31153) mod 65536) / 65535.
 double glyphHash(long long v);
 
@@ -92,7 +103,7 @@ class FighterTextRowComponent : public PositionComponent {
     QRectF rect;
     QRgb color;
   };
-  double drawText(QPainter& painter, const QImage& atlas, bool withFallback);
+  double drawText(QPainter& painter, const ColorFilter& filter, bool withFallback);
   void drawFallback(QPainter& painter, QChar c, double x0);
   void renderLegendary(QPainter& painter);
   void drawEmbers(QPainter& painter, QPointF shake);

@@ -196,9 +196,9 @@ TEST(BattlePreload, AScenePageClosedWhileThePreloadWaitsIsLeftAlone) {
   EXPECT_EQ(preloadLines(), before);
 }
 
-// The first frames of a battle find the backdrop copies and the tinted font ready: nothing of
-// that is made while the battle plays.
-TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesAndTheTextTintsMade) {
+// The first frames of a battle find the backdrop copies ready: none is made while the battle
+// plays.
+TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesMade) {
   ASSERT_TRUE(useDisplayFont());
   SceneRig rig(fighterOf(Species::bear, "left"), fighterOf(Species::fox, "right"), std::nullopt);
   std::vector<const BackdropLayer*> layers;
@@ -223,11 +223,6 @@ TEST(BattlePreload, TheFirstFramesFindTheLayerCopiesAndTheTextTintsMade) {
     rig.game->renderTree(p);
   }
   for (std::size_t i = 0; i < layers.size(); ++i) EXPECT_EQ(layers[i]->cache().rebuilds(), made[i]);
-  const auto font = BitmapFont::shared();
-  ASSERT_TRUE(font);
-  for (const QColor& c : {textcolors::grey, textcolors::damage, textcolors::heal})
-    EXPECT_TRUE(FilteredImageCache::shared().contains(font->image(), rowTintFilter(c)))
-        << c.name().toStdString();
 }
 
 // Sparks are drawn from the measured cells of the spark sheet: the first drain arrival or hit
@@ -316,19 +311,6 @@ TEST(BattlePreload, ASceneLoadedBeforeItsFirstLayoutReservesTheFocusLinesAtItsFi
   game.resize(QSizeF(1280, 720), 1.0);
   EXPECT_EQ(AnimeFocusLines::spareImages(), 4) << "two at each texel size";
   AnimeFocusLines::dropSpareImages();
-}
-
-// A logged ability that neither fighter holds still has its cast word's tint made before the
-// battle shows: its name alone may not tell its element.
-TEST(BattlePreload, TheTextTintsCoverEachLoggedAbilitysOwnPalette) {
-  BattleLog entry;
-  entry.actionName = "Magma-Sphere";
-  const auto action = BattleAction::findByName(entry.actionName);
-  ASSERT_TRUE(action);
-  const QColor glow = QColor::fromRgba(fx::ability::paletteFor(*action)->glow);
-  const std::vector<QColor> colours = battleTextColours(nullptr, nullptr, {entry});
-  EXPECT_NE(std::find(colours.begin(), colours.end(), glow), colours.end())
-      << glow.name().toStdString();
 }
 
 // A log entry of an ability no slot holds (a fused strike, an entity's action) is made ready

@@ -23,15 +23,15 @@ TEST(BattleTeardown, TheTintedCopiesOfABattleGoWithIt) {
   ASSERT_TRUE(useDisplayFont());
   {
     SceneRig rig(fighterOf(Species::owl, "left"), fighterOf(Species::wolf, "right"), std::nullopt);
-    // The battle's text tints are warmed at load.
-    EXPECT_GT(FilteredImageCache::shared().bytes(), 0u);
-    // A frame flashed white, as a hit shows it.
+    // A frame flashed white, as a hit shows it, and a tinted copy of its sheet.
     QImage sheet(64, 32, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(QColor(20, 80, 40));
     QImage out(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&out);
     Paint flash;
     flash.colorFilter = ColorFilter::mode(QColor(255, 255, 255), BlendMode::SrcIn);
+    FilteredImageCache::shared().get(sheet, *flash.colorFilter);
+    EXPECT_GT(FilteredImageCache::shared().bytes(), 0u);
     Sprite(sheet, QRectF(32, 0, 32, 32)).render(p, QRectF(0, 0, 32, 32), flash);
     EXPECT_GT(filteredCellBytes(), 0u);
   }

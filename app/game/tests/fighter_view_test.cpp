@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "assets/asset_bundle.h"
 #include "components/effect_manager.h"
 #include "components/ellipse_shadow.h"
@@ -347,6 +349,51 @@ TEST(TextStack, RowRendererTimings) {
   EXPECT_DOUBLE_EQ(row.burnFactor(), 0.5);
   EXPECT_DOUBLE_EQ(glyphHash(0), 0.0);
   EXPECT_NEAR(glyphHash(1), 31153.0 / 65535, 1e-12);
+}
+
+// A plain row draws each glyph from a small tinted copy of its box: at a row's scales and
+// fractional places it must give the pixels of the whole atlas tinted at once. (Not at a scale of
+// exactly 1 with smooth sampling and a fractional place, where Qt draws a glyph of the whole atlas
+// a few pixels from where it draws the same glyph alone; the battle draws no row so.)
+TEST(TextStack, PlainRowsDrawTheirGlyphsAsFromTheWholeTintedAtlas) {
+  const BitmapFont* font = useDisplayFont();
+  ASSERT_TRUE(font);
+  const QString text = QStringLiteral("MW0-7");
+  struct Case {
+    double scale;
+    QPointF at;
+    bool smooth;
+  };
+  for (const Case& c :
+       {Case{0.13, {3.3, 2.7}, false}, Case{0.37, {1.5, 0.25}, false}, Case{0.21, {4.6, 1.1}, true},
+        Case{1.0, {0.5, 0.5}, false}, Case{1.0, {1, 2}, true}, Case{2.0, {0.5, 0.25}, true}}) {
+    for (const QColor& colour : {QColor(Qt::white), textcolors::damage, QColor(0xFF7A3FC8)}) {
+      FighterTextRowComponent row(text, colour, std::nullopt, font, std::nullopt, 170, 1.5, 100, {},
+                                  false, std::nullopt);
+      const QImage atlas = rowTintFilter(colour).apply(font->image());
+      auto paint = [&](const std::function<void(QPainter&)>& draw) {
+        QImage out(400, 60, QImage::Format_ARGB32_Premultiplied);
+        out.fill(0);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, c.smooth);
+        p.translate(c.at);
+        p.scale(c.scale, c.scale);
+        draw(p);
+        return out;
+      };
+      const QImage drawn = paint([&](QPainter& p) { row.render(p); });
+      const QImage whole = paint([&](QPainter& p) {
+        double pen = 0;
+        for (const QChar ch : text) {
+          const SpriteGlyph* g = font->getGlyph(ch);
+          p.drawImage(QRectF(pen, g->yOffset, g->width, g->height), atlas,
+                      QRectF(g->x, g->y, g->width, g->height));
+          pen += g->width + 1;
+        }
+      });
+      EXPECT_EQ(drawn, whole) << c.scale << " " << c.smooth << " " << colour.name().toStdString();
+    }
+  }
 }
 
 TEST(SceneFont, SceneTextsTakeTheMeasuredSizeOfTheSharedFont) {

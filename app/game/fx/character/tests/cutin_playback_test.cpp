@@ -205,27 +205,5 @@ TEST(CutInPlayback, ACombinationEntryOfAnySpeciesPlaysACutInWhileTheBadgersIsLoa
   EXPECT_FALSE(cutInPlaysFor(*otter, entry));
 }
 
-// The name and damage rows of a cut-in take its parts' colours; a battle warms the font in them
-// for a fighter that holds the combination, with the cut-in's palette and without.
-TEST(CutInPlayback, TheBattleWarmsThePartColoursOfTheCombinationsItsFightersHold) {
-  auto badger = fighterOf(Species::badger, "left");
-  const auto combination = fx::cutInRigCombination(Species::badger);
-  const std::vector<QColor> without = battleTextColours(badger.get(), nullptr, {});
-  badger->slots.push_back(EntrySlot{SlotType::loop, 9, {}, combination});
-  const std::vector<QColor> with = battleTextColours(badger.get(), nullptr, {});
-  const auto has = [&](std::uint32_t c) {
-    return std::find(with.begin(), with.end(), QColor::fromRgba(c)) != with.end();
-  };
-  for (std::uint32_t c : cutInPartColors(*combination)) EXPECT_TRUE(has(c));
-  for (std::uint32_t c :
-       cutInPartColors(*combination, &fx::cutInPalette(*combination, QStringLiteral("badger"))))
-    EXPECT_TRUE(has(c));
-  // Not all of them are among the colours the fighter's plain abilities bring.
-  const auto parts = cutInPartColors(*combination);
-  EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [&](std::uint32_t c) {
-    return std::find(without.begin(), without.end(), QColor::fromRgba(c)) == without.end();
-  }));
-}
-
 }  // namespace
 }  // namespace grivvet::game

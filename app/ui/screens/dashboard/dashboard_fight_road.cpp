@@ -114,6 +114,17 @@ std::shared_ptr<Route> introRoute(state::ProviderContainer* c, NavigatorState* n
   }});
 }
 
+// A battle that failed to start: the snack bar that says so, whose Retry runs `retry`.
+void offerBattleRetry(BuildContext& context, std::function<void()> retry) {
+  auto* messenger = context.findAncestorState<ScaffoldMessengerState>();
+  if (!messenger) return;
+  messenger->hideCurrentSnackBar();
+  messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
+                           .backgroundColor = QColor(0xFFC62828),
+                           .actionLabel = QStringLiteral("Retry"),
+                           .onAction = std::move(retry)});
+}
+
 }  // namespace
 
 std::string FighterDashboardState::newKey() {
@@ -148,16 +159,10 @@ QCoro::Task<void> FighterDashboardState::startBattleTask(Fighter fighter, std::s
     gate_.end();
     Debug::error(QStringLiteral("Dashboard: startBattle returned null — offering retry"));
     if (!mounted()) co_return;
-    auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
-    if (!messenger) co_return;
-    messenger->hideCurrentSnackBar();
     auto* self = this;
-    messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
-                             .backgroundColor = QColor(0xFFC62828),
-                             .actionLabel = QStringLiteral("Retry"),
-                             .onAction = [self, alive, fighter, key] {
-                               if (self->mounted()) self->startBattle(fighter, key);
-                             }});
+    offerBattleRetry(context(), [self, alive, fighter, key] {
+      if (self->mounted()) self->startBattle(fighter, key);
+    });
     co_return;
   }
   c->read(gameProvider).setPendingOutcome(*start->outcome);
@@ -232,18 +237,11 @@ QCoro::Task<void> FighterDashboardState::fightKnownOpponent(
         QStringLiteral("Dashboard: startBattle (known opponent) returned null — "
                        "returning to dashboard with retry"));
     if (nav->canPop()) nav->pop();
-    auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
-    if (!messenger) co_return;
-    messenger->hideCurrentSnackBar();
     auto* self = this;
-    messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
-                             .backgroundColor = QColor(0xFFC62828),
-                             .actionLabel = QStringLiteral("Retry"),
-                             .onAction = [self, alive, road] {
-                               if (alive->mounted())
-                                 self->startBattleWithKnownOpponent(road->fighter, road->opponent,
-                                                                    road->key);
-                             }});
+    offerBattleRetry(context(), [self, alive, road] {
+      if (alive->mounted())
+        self->startBattleWithKnownOpponent(road->fighter, road->opponent, road->key);
+    });
     co_return;
   }
   c->read(gameProvider).setPendingOutcome(*start->outcome);

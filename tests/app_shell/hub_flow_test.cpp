@@ -2,8 +2,7 @@
 // for a double tap and retries an empty answer with the same key; a claimed reward leaves the
 // home page alone on the stack, plays once, and the home page still takes challenge links.
 
-#include "support/app_on_standin.h"
-#include "support/standin_process.h"
+#include "client_on_standin.h"
 
 #include "battle_preloader.h"
 #include "core/offscreen_host.h"
@@ -59,31 +58,14 @@ ui::Element* keyedIn(ui::Element& element, const QString& key) {
   return found;
 }
 
-class HubOnStandin {
+class HubOnStandin : public ClientOnStandin {
  public:
-  explicit HubOnStandin(const QStringList& standinArgs = {}) : standin(7, standinArgs) {
-    ensureGuiApp();
-    useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
-  }
-  ~HubOnStandin() { host.setClient(nullptr); }
+  using ClientOnStandin::ClientOnStandin;
 
-  void signInWithFighter() {
-    auto api = container.read(apiProvider);
-    QCoro::waitFor(api->initAccount());
-    QCoro::waitFor(api->recruitCharacter("Hubby", Species::owl));
-    QCoro::waitFor(container.read(gameProvider).loadMyFighter());
-    container.read(appStartedProvider).setValue(true);
-  }
+  void signInWithFighter() { signInWithOwl("Hubby"); }
 
   void show() {
-    root.setApp(state::ProviderScope::make(
-        container, ui::ScaffoldMessenger::make(ui::Navigator::make(
-                       {.initialRoute = ui::PageRoute::make(
-                            {.builder = [](ui::BuildContext&) { return AppHome::make(); },
-                             .transition = ui::PageTransition::None,
-                             .duration = 0}),
-                        .key = ui::Key(navigatorKey)}))));
-    host.setClient(&root);
+    showFirstPage([] { return AppHome::make(); });
   }
 
   // The dashboard's first pop-up, the patch notes of a fresh device, closed; then `next` holds.
@@ -112,20 +94,6 @@ class HubOnStandin {
     return QCoro::waitFor(container.read(apiProvider)->purchaseChest(fighter.id, 0));
   }
 
-  ui::NavigatorState* nav() const {
-    return dynamic_cast<ui::NavigatorState*>(navigatorKey.currentState());
-  }
-  bool pumpUntil(const std::function<bool()>& done) {
-    return spinUntil([&] {
-      host.pump(1.0 / 60);
-      return done();
-    });
-  }
-  int requestsTo(const std::string& route) {
-    int n = 0;
-    for (const auto& r : standin.requestLog()) n += r.value("route", "") == route ? 1 : 0;
-    return n;
-  }
   std::vector<std::string> keysSentTo(const std::string& route) {
     std::vector<std::string> keys;
     for (const auto& r : standin.requestLog()) {
@@ -138,13 +106,6 @@ class HubOnStandin {
     }
     return keys;
   }
-
-  Standin standin;
-  ConsoleCapture console;
-  state::ProviderContainer container;
-  ui::GlobalKey navigatorKey;
-  ui::UiRoot root;
-  OffscreenHost host{QSize(1280, 720)};
 };
 
 // The dashboard never waits for its battle preload, and no frame runs it: frames drawn without a

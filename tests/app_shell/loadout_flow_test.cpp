@@ -2,8 +2,7 @@
 // control route sees the combine tutorial once, a drag into the loop is on the server when the
 // fighter is loaded again, and an edit the server refuses goes back.
 
-#include "support/app_on_standin.h"
-#include "support/standin_process.h"
+#include "client_on_standin.h"
 
 #include "core/offscreen_host.h"
 #include "core/services/api_service.h"
@@ -26,14 +25,8 @@ namespace {
 
 using namespace grivvet::app::testing;
 
-class LoadoutOnStandin {
+class LoadoutOnStandin : public ClientOnStandin {
  public:
-  LoadoutOnStandin() {
-    ensureGuiApp();
-    useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
-  }
-  ~LoadoutOnStandin() { host.setClient(nullptr); }
-
   // A level-60 fighter with two abilities that combine and an item in its inventory.
   void signInWithFighter() {
     auto api = container.read(apiProvider);
@@ -50,25 +43,9 @@ class LoadoutOnStandin {
   }
 
   void show() {
-    root.setApp(state::ProviderScope::make(
-        container, ui::ScaffoldMessenger::make(ui::Navigator::make(
-                       {.initialRoute = ui::PageRoute::make(
-                            {.builder = [](ui::BuildContext&) { return AppHome::make(); },
-                             .transition = ui::PageTransition::None,
-                             .duration = 0}),
-                        .key = ui::Key(navigatorKey)}))));
-    host.setClient(&root);
+    showFirstPage([] { return AppHome::make(); });
   }
 
-  ui::NavigatorState* nav() const {
-    return dynamic_cast<ui::NavigatorState*>(navigatorKey.currentState());
-  }
-  bool pumpUntil(const std::function<bool()>& done) {
-    return spinUntil([&] {
-      host.pump(1.0 / 60);
-      return done();
-    });
-  }
   static ui::Element* find(ui::Element& e, const ui::Key& key) {
     if (e.widget() && e.widget()->key() == key) return &e;
     ui::Element* hit = nullptr;
@@ -104,18 +81,6 @@ class LoadoutOnStandin {
     QCoro::waitFor(container.read(gameProvider).loadMyFighter());
     return loopIds();
   }
-  int requestsTo(const std::string& route) {
-    int n = 0;
-    for (const auto& r : standin.requestLog()) n += r.value("route", "") == route ? 1 : 0;
-    return n;
-  }
-
-  Standin standin;
-  ConsoleCapture console;
-  state::ProviderContainer container;
-  ui::GlobalKey navigatorKey;
-  ui::UiRoot root;
-  OffscreenHost host{QSize(1280, 720)};
 };
 
 TEST(LoadoutFlow, TutorialOnceThenALoopEditPersistsAndARefusedOneGoesBack) {

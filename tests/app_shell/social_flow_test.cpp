@@ -2,8 +2,7 @@
 // the battle report with its rebuilt combat log, SHARE onto the clipboard, ADD FRIEND, REMATCH
 // (one request for a double tap) and WATCH (the replay page over the hub).
 
-#include "support/app_on_standin.h"
-#include "support/standin_process.h"
+#include "client_on_standin.h"
 
 #include "core/offscreen_host.h"
 #include "core/services/api_service.h"
@@ -58,24 +57,16 @@ void shot(const QImage& image, const QString& name) {
   image.save(dir + "/" + name + ".png");
 }
 
-class SocialOnStandin {
+class SocialOnStandin : public ClientOnStandin {
  public:
-  explicit SocialOnStandin(const QStringList& standinArgs = {}) : standin(7, standinArgs) {
-    ensureGuiApp();
-    useStandinEnvironment(container, standin.base(), std::make_shared<MemorySecrets>());
+  explicit SocialOnStandin(const QStringList& standinArgs = {}) : ClientOnStandin(standinArgs) {
     auto env = container.read(appEnvironmentProvider);
     env->clipboard = clipboard;
   }
-  ~SocialOnStandin() { host.setClient(nullptr); }
 
   // The player's fighter, and another account's fighter that it fought once.
   void signInAndFight() {
-    auto api = container.read(apiProvider);
-    QCoro::waitFor(api->initAccount());
-    QCoro::waitFor(api->recruitCharacter("Hubby", Species::owl));
-    QCoro::waitFor(container.read(gameProvider).loadMyFighter());
-    container.read(appStartedProvider).setValue(true);
-    me = container.read(gameProvider).state().activeFighter->id;
+    signIn();
     signInRival();
     standin.control("plant", {{"attackerId", me}, {"defenderId", rival}, {"seed", 11}});
   }
@@ -102,49 +93,21 @@ class SocialOnStandin {
   }
 
   void signIn() {
-    auto api = container.read(apiProvider);
-    QCoro::waitFor(api->initAccount());
-    QCoro::waitFor(api->recruitCharacter("Hubby", Species::owl));
-    QCoro::waitFor(container.read(gameProvider).loadMyFighter());
-    container.read(appStartedProvider).setValue(true);
+    signInWithOwl("Hubby");
     me = container.read(gameProvider).state().activeFighter->id;
   }
 
   void showPage(std::function<ui::WidgetPtr()> content) {
-    root.setApp(state::ProviderScope::make(
-        container, ui::ScaffoldMessenger::make(ui::Navigator::make(
-                       {.initialRoute = ui::PageRoute::make(
-                            {.builder = [content](ui::BuildContext&) { return content(); },
-                             .transition = ui::PageTransition::None,
-                             .duration = 0}),
-                        .key = ui::Key(navigatorKey)}))));
-    host.setClient(&root);
+    showFirstPage(std::move(content));
     host.pump(1.0 / 60, 5);
   }
 
   void showHub() {
-    root.setApp(state::ProviderScope::make(
-        container, ui::ScaffoldMessenger::make(ui::Navigator::make(
-                       {.initialRoute = ui::PageRoute::make(
-                            {.builder = [](ui::BuildContext&) { return socialHubScreen(); },
-                             .transition = ui::PageTransition::None,
-                             .duration = 0}),
-                        .key = ui::Key(navigatorKey)}))));
-    host.setClient(&root);
-    host.pump(1.0 / 60, 5);
+    showPage([] { return socialHubScreen(); });
   }
 
-  ui::NavigatorState* nav() const {
-    return dynamic_cast<ui::NavigatorState*>(navigatorKey.currentState());
-  }
   ui::Element* keyed(const QString& key) {
     return nav() ? findKeyed(nav()->context(), ui::Key(key)) : nullptr;
-  }
-  bool pumpUntil(const std::function<bool()>& done) {
-    return spinUntil([&] {
-      host.pump(1.0 / 60);
-      return done();
-    });
   }
   ui::Element& top() {
     ui::Element* e = &nav()->context();
@@ -159,11 +122,6 @@ class SocialOnStandin {
     ASSERT_NE(e, nullptr) << key.toStdString();
     host.tap(e->findRenderBox()->globalRect().center());
   }
-  int requestsTo(const std::string& route) {
-    int n = 0;
-    for (const auto& r : standin.requestLog()) n += r.value("route", "") == route ? 1 : 0;
-    return n;
-  }
   void openReport() {
     showHub();
     ASSERT_TRUE(waitFor("hub_history_0"));
@@ -174,13 +132,7 @@ class SocialOnStandin {
     host.pump(1.0 / 60, 30);
   }
 
-  Standin standin;
-  ConsoleCapture console;
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
-  state::ProviderContainer container;
-  ui::GlobalKey navigatorKey;
-  ui::UiRoot root;
-  OffscreenHost host{QSize(1280, 720)};
   std::string me, rival;
   std::unique_ptr<protocol::Client> rivalClient;
 };

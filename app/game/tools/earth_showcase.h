@@ -10,8 +10,6 @@
 
 #include <memory>
 
-#include "battle_game.h"
-#include "components/fighter_component.h"
 #include "engine/image_cache.h"
 #include "fx/aether/aether_rune_helix.h"
 #include "fx/aether/aether_talon_fx.h"
@@ -31,22 +29,17 @@
 #include "fx/tech/sniper_rifle.h"
 #include "fx/tech/tech_missile_bit_fx.h"
 #include "fx/tech/tech_strike_fx.h"
+#include "tools/timed_show.h"
 
 namespace grivvet::game::showcase {
 
-class EarthShowcase : public Component {
+class EarthShowcase : public TimedShow {
  public:
-  explicit EarthShowcase(BattleGame& game) : game_(game) {}
+  explicit EarthShowcase(BattleGame& game) : TimedShow(game) {}
   static constexpr double kLength = 21.5;
-  double time() const { return t_; }
 
-  void update(double dt) override {
-    auto* a = game_.p1View();
-    auto* b = game_.p2View();
-    if (!a || !b || !a->isMounted() || !b->isMounted()) return;
-    const double before = t_;
-    t_ += dt;
-    auto at = [&](double s) { return before < s && t_ >= s; };
+ private:
+  void play(FighterComponent* a, FighterComponent* b, ShowCue at) override {
     const QPointF mid((a->x() + b->x()) / 2, a->y());
     // The preload may not have reached the dirt and vine steps yet; each loads once per process.
     if (at(0.05)) {
@@ -154,9 +147,6 @@ class EarthShowcase : public Component {
     }
   }
 
- private:
-  BattleGame& game_;
-  double t_ = 0;
   Component::Ref<fx::FloorBurstAnchor> missile_;
   double missileFrom_ = 0;
 };

@@ -10,8 +10,6 @@
 
 #include <memory>
 
-#include "battle_game.h"
-#include "components/fighter_component.h"
 #include "fx/ability_palette.h"
 #include "fx/character/character_fx.h"
 #include "fx/fire/fire_vortex.h"
@@ -25,23 +23,18 @@
 #include "fx/nature/nature_motes.h"
 #include "fx/particle_flight.h"
 #include "fx/pixel_beam.h"
+#include "tools/timed_show.h"
 
 namespace grivvet::game::showcase {
 
-class FireShowcase : public Component {
+class FireShowcase : public TimedShow {
  public:
-  explicit FireShowcase(BattleGame& game) : game_(game) { loadMagmaUrnArt(); }
+  explicit FireShowcase(BattleGame& game) : TimedShow(game) { loadMagmaUrnArt(); }
   // Seconds the whole show takes.
   static constexpr double kLength = 12.5;
-  double time() const { return t_; }
 
-  void update(double dt) override {
-    auto* a = game_.p1View();
-    auto* b = game_.p2View();
-    if (!a || !b || !a->isMounted() || !b->isMounted()) return;
-    const double before = t_;
-    t_ += dt;
-    auto at = [&](double s) { return before < s && t_ >= s; };
+ private:
+  void play(FighterComponent* a, FighterComponent* b, ShowCue at) override {
     const QPointF aMid = a->position().value() - QPointF(0, 0.5 * a->height());
     const QPointF bMid = b->position().value() - QPointF(0, 0.5 * b->height());
     if (at(0.2)) {
@@ -192,9 +185,6 @@ class FireShowcase : public Component {
       if (auto* ring = ring_.get()) ring->fadeOut();
   }
 
- private:
-  BattleGame& game_;
-  double t_ = 0;
   double flightStart_ = 0;
   Component::Ref<ProceduralFlameBeam> beam_;
   Component::Ref<PositionComponent> carrier_;

@@ -8,8 +8,6 @@
 
 #include <memory>
 
-#include "battle_game.h"
-#include "components/fighter_component.h"
 #include "fx/nature/ascension_fx.h"
 #include "fx/nature/leech_fx.h"
 #include "fx/nature/nature_attack_fx.h"
@@ -20,6 +18,7 @@
 #include "fx/nature/vine_lash_fx.h"
 #include "simulation/battle_action.h"
 #include "simulation/protective_effects.h"
+#include "tools/timed_show.h"
 
 namespace grivvet::game::showcase {
 
@@ -35,20 +34,14 @@ inline ActionPtr natureStunAbility() {
   return any;
 }
 
-class NatureShowcase : public Component {
+class NatureShowcase : public TimedShow {
  public:
-  explicit NatureShowcase(BattleGame& game) : game_(game) {}
+  explicit NatureShowcase(BattleGame& game) : TimedShow(game) {}
   // Seconds the whole show takes.
   static constexpr double kLength = 15;
-  double time() const { return t_; }
 
-  void update(double dt) override {
-    auto* a = game_.p1View();
-    auto* b = game_.p2View();
-    if (!a || !b || !a->isMounted() || !b->isMounted()) return;
-    const double before = t_;
-    t_ += dt;
-    auto at = [&](double s) { return before < s && t_ >= s; };
+ private:
+  void play(FighterComponent* a, FighterComponent* b, ShowCue at) override {
     // The preload may not have reached these steps yet; each loads once per process.
     if (at(0.05)) {
       loadVineLashArt(game_);
@@ -87,10 +80,6 @@ class NatureShowcase : public Component {
     }
     if (at(13.6)) playNatureDelayedDetonation(game_, b, a);
   }
-
- private:
-  BattleGame& game_;
-  double t_ = 0;
 };
 
 }  // namespace grivvet::game::showcase

@@ -9,8 +9,6 @@
 #include <memory>
 #include <optional>
 
-#include "battle_game.h"
-#include "components/fighter_component.h"
 #include "fx/ability_palette.h"
 #include "fx/character_fx_registry.h"
 #include "fx/gas/gas_cloud.h"
@@ -20,23 +18,18 @@
 #include "fx/poison/poison_pool.h"
 #include "fx/poison/slow_death_sigil_fx.h"
 #include "fx/poison/venom_glob.h"
+#include "tools/timed_show.h"
 
 namespace grivvet::game::showcase {
 
-class PoisonShowcase : public Component {
+class PoisonShowcase : public TimedShow {
  public:
-  explicit PoisonShowcase(BattleGame& game) : game_(game) {}
+  explicit PoisonShowcase(BattleGame& game) : TimedShow(game) {}
   // Seconds the whole show takes.
   static constexpr double kLength = 13;
-  double time() const { return t_; }
 
-  void update(double dt) override {
-    auto* a = game_.p1View();
-    auto* b = game_.p2View();
-    if (!a || !b || !a->isMounted() || !b->isMounted()) return;
-    const double before = t_;
-    t_ += dt;
-    auto at = [&](double s) { return before < s && t_ >= s; };
+ private:
+  void play(FighterComponent* a, FighterComponent* b, ShowCue at) override {
     const QPointF hand = a->position().value() + QPointF(0.3 * a->width(), -0.55 * a->height());
     if (at(0.2)) fx::spawnPoisonFlash(game_, a);
     if (at(0.6)) glob_ = fx::spawnChargeGlob(game_, hand, a->priority() + 1, a->width());
@@ -102,9 +95,6 @@ class PoisonShowcase : public Component {
     if (at(11.4)) fx::spawnPoisonTrail(game_, b, true, QStringLiteral("venom_fang"), 0.5);
   }
 
- private:
-  BattleGame& game_;
-  double t_ = 0;
   Component::Ref<PositionComponent> glob_;
 };
 

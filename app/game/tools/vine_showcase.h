@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "battle_game.h"
-#include "components/fighter_component.h"
 #include "fx/earth/dirt_particles.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_motes.h"
@@ -21,6 +19,7 @@
 #include "fx/nature/thorn_seed_fx.h"
 #include "fx/nature/vine_lash_fx.h"
 #include "simulation/battle_action.h"
+#include "tools/timed_show.h"
 
 namespace grivvet::game::showcase {
 
@@ -37,20 +36,14 @@ inline void giveVineAbilities(Fighter& f) {
     }
 }
 
-class VineShowcase : public Component {
+class VineShowcase : public TimedShow {
  public:
-  explicit VineShowcase(BattleGame& game) : game_(game) {}
+  explicit VineShowcase(BattleGame& game) : TimedShow(game) {}
   // Seconds the whole show takes.
   static constexpr double kLength = 16;
-  double time() const { return t_; }
 
-  void update(double dt) override {
-    auto* a = game_.p1View();
-    auto* b = game_.p2View();
-    if (!a || !b || !a->isMounted() || !b->isMounted()) return;
-    const double before = t_;
-    t_ += dt;
-    auto at = [&](double s) { return before < s && t_ >= s; };
+ private:
+  void play(FighterComponent* a, FighterComponent* b, ShowCue at) override {
     const VineKit epic = VineKit::forTier(natureVineTierEpic());
     // The preload may not have reached these steps yet; each loads once per process.
     if (at(0.05)) {
@@ -109,9 +102,6 @@ class VineShowcase : public Component {
     }
   }
 
- private:
-  BattleGame& game_;
-  double t_ = 0;
   ThornSeedCast seed_;
   Component::Ref<TalonslateRock> rock_;
 };

@@ -22,6 +22,9 @@ class Fighter;
 namespace grivvet::game {
 class BattleGame;
 }
+namespace grivvet::state {
+class ProviderContainer;
+}
 namespace grivvet::ui {
 class Route;
 }
@@ -54,6 +57,14 @@ ui::WidgetPtr matchIntroScreen(const Fighter& player, const Fighter& enemy,
 // battle_hud/: the heads-up overlay of a battle page ("hud") on the scene's notifiers; an exit
 // action adds an EXIT button under the turn counter.
 ui::WidgetPtr battleHudFor(game::BattleGame& scene, std::function<void()> onExit = {});
+
+// battle_hud/: the overlays of a page that plays a server outcome on `scene`: the HUD, and the
+// victory overlay, whose exit runs `onExit` and whose chest hands a won battle to
+// `rewardSelection` (without one, to `onExit`).
+struct BattlePageOverlays;
+BattlePageOverlays outcomeBattleOverlays(
+    game::BattleGame& scene, state::ProviderContainer& container, std::function<void()> onExit,
+    std::function<ui::WidgetPtr(const BattleOutcome&)> rewardSelection = {});
 
 // leaderboard/: the leaderboard dialog's content; it closes with a Fighter to fight, or nothing.
 ui::WidgetPtr leaderboardScreen();

@@ -12,33 +12,15 @@
 #include "fx/cinema.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx_test_support.h"
+#include "timeline_stage.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
-using fxtest::FakeFighter;
-using fxtest::FakeHostGame;
 
 namespace {
 
-struct CinemaStage {
-  FakeHostGame game;
-  FakeFighter* left;
-  FakeFighter* right;
-  CinemaStage() {
-    game.resize(QSizeF(800, 400));
-    left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(100, 200));
-    right = game.addNew<FakeFighter>(QPointF(700, 500), QSizeF(100, 200), true);
-    game.left = left;
-    game.right = right;
-    game.tick(0);
-    game.tick(0);
-  }
-  TimelinePlayer* play(PositionComponent* host, const char* text) {
-    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(text)));
-    auto* p = host->add(std::make_unique<TimelinePlayer>(host, t));
-    game.tick(0);
-    return p;
-  }
+struct CinemaStage : fxtest::TimelineStage {
+  CinemaStage() : TimelineStage(QSizeF(800, 400), QSizeF(100, 200)) {}
 };
 
 }  // namespace

@@ -4,33 +4,14 @@
 
 #include "fx/timeline/timeline_player.h"
 #include "fx_test_support.h"
+#include "timeline_stage.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
-using fxtest::FakeFighter;
-using fxtest::FakeHostGame;
 
 namespace {
 
-struct FlashStage {
-  FakeHostGame game;
-  FakeFighter* left;
-  FakeFighter* right;
-  FlashStage() {
-    left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(200, 200));
-    right = game.addNew<FakeFighter>(QPointF(700, 500), QSizeF(200, 200), true);
-    game.left = left;
-    game.right = right;
-    game.tick(0);
-    game.tick(0);
-  }
-  TimelinePlayer* play(PositionComponent* host, const char* text) {
-    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(text)));
-    auto* p = host->add(std::make_unique<TimelinePlayer>(host, t));
-    game.tick(0);
-    return p;
-  }
-};
+using FlashStage = fxtest::TimelineStage;
 
 const char* kFlash = R"({"id": "f", "duration": 2, "tracks": [{"clips": [
     {"type": "flash", "target": "enemy", "color": 4294901760, "start": 0.5, "seconds": 0.2,

@@ -12,11 +12,10 @@
 #include "fx/timeline/transition_overlay.h"
 #include "fx_test_support.h"
 #include "log/diagnostic_log.h"
+#include "timeline_stage.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
-using fxtest::FakeFighter;
-using fxtest::FakeHostGame;
 
 namespace {
 
@@ -34,25 +33,8 @@ void warmTestStrip() {
   fxtest::finish(FxTimelineStore::warmSheet(ImageCache::shared(), "test_strip"));
 }
 
-struct SpriteStage {
-  FakeHostGame game;
-  FakeFighter* left;
-  FakeFighter* right;
-  SpriteStage() {
-    game.resize(QSizeF(1000, 600));
-    left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(200, 200));
-    right = game.addNew<FakeFighter>(QPointF(700, 500), QSizeF(200, 200), true);
-    game.left = left;
-    game.right = right;
-    game.tick(0);
-    game.tick(0);
-  }
-  TimelinePlayer* play(PositionComponent* host, const char* text, TimelinePlayerOptions o = {}) {
-    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(text)));
-    auto* p = host->add(std::make_unique<TimelinePlayer>(host, t, std::move(o)));
-    game.tick(0);
-    return p;
-  }
+struct SpriteStage : fxtest::TimelineStage {
+  SpriteStage() : TimelineStage(QSizeF(1000, 600)) {}
   DissolveSpriteComponent* sprite() const {
     for (const auto* list : {&game.children(), &game.pendingChildren()})
       for (const auto& c : *list)

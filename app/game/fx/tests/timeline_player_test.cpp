@@ -14,11 +14,10 @@
 #include "fx/timeline/timeline_player.h"
 #include "fx_test_support.h"
 #include "log/diagnostic_log.h"
+#include "timeline_stage.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
-using fxtest::FakeFighter;
-using fxtest::FakeHostGame;
 
 namespace {
 
@@ -38,24 +37,8 @@ FxTrack track(std::vector<std::tuple<double, double, bool>> clips) {
   return t;
 }
 
-struct PlayerStage {
-  FakeHostGame game;
-  FakeFighter* left;
-  FakeFighter* right;
-  PlayerStage() {
-    left = game.addNew<FakeFighter>(QPointF(300, 500), QSizeF(200, 200));
-    right = game.addNew<FakeFighter>(QPointF(900, 500), QSizeF(200, 200), true);
-    game.left = left;
-    game.right = right;
-    game.tick(0);
-    game.tick(0);
-  }
-  TimelinePlayer* play(PositionComponent* host, std::shared_ptr<const FxTimeline> t,
-                       TimelinePlayerOptions o = {}) {
-    auto* p = host->add(std::make_unique<TimelinePlayer>(host, std::move(t), std::move(o)));
-    game.tick(0);  // load and mount
-    return p;
-  }
+struct PlayerStage : fxtest::TimelineStage {
+  PlayerStage() : TimelineStage(std::nullopt, QSizeF(200, 200), QPointF(900, 500)) {}
   void step(double dt, int n = 1) {
     for (int i = 0; i < n; ++i) game.tick(dt);
   }

@@ -27,6 +27,8 @@
 #include "simulation/status_effect.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_ability_loop_display.h"
+#include "ui/views/battle/battle_page.h"
+#include "ui/views/battle/victory_overlay.h"
 #include "ui/views/cards/fighter_detail_view.h"
 
 #include <set>
@@ -786,6 +788,20 @@ WidgetPtr battleHudFor(game::BattleGame& scene, std::function<void()> onExit) {
   a.onResume = [&scene] { scene.resumeGame(); };
   a.onExit = std::move(onExit);
   return battleHud(std::move(a));
+}
+
+BattlePageOverlays outcomeBattleOverlays(
+    game::BattleGame& scene, state::ProviderContainer& container, std::function<void()> onExit,
+    std::function<ui::WidgetPtr(const BattleOutcome&)> rewardSelection) {
+  BattlePageOverlays overlays;
+  auto* c = &container;
+  overlays.hud = [&scene](BuildContext&, Game&) { return battleHudFor(scene); };
+  overlays.victory = [&scene, c, onExit = std::move(onExit),
+                      rewardSelection = std::move(rewardSelection)](BuildContext&, Game&) {
+    return victoryOverlay(scene, c->read(audioServiceProvider).shared_from_this(), onExit,
+                          rewardSelection);
+  };
+  return overlays;
 }
 
 }  // namespace grivvet::app

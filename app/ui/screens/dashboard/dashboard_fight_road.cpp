@@ -3,9 +3,7 @@
 // the match intro and the battle page, whose lost battle plays its results on a fresh hub.
 #include "ui/screens/dashboard/fighter_dashboard_page.h"
 
-#include "battle_game.h"
 #include "core/services/api_service.h"
-#include "core/services/audio_service.h"
 #include "core/services/ftue_tracker.h"
 #include "core/state/app_flags.h"
 #include "core/state/game_controller.h"
@@ -18,10 +16,8 @@
 #include "grivvet/ui/snack_bar.h"
 #include "grivvet/ui/ui_root.h"
 #include "models/battle_outcome.h"
-#include "service_battle_audio.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
-#include "ui/views/battle/victory_overlay.h"
 
 #include <QUuid>
 
@@ -55,32 +51,19 @@ class RoadBattlePageState final : public StateOf<RoadBattlePage> {
  public:
   void initState() override {
     const auto& w = widget();
-    auto& audio = w.container->read(audioServiceProvider);
-    audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
-    game::BattleSetup setup =
-        outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
-    // The scene's waits run on the page's wall clock, as the overlays over it do.
-    setup.wallTimers = &UiRoot::of(context()).timers();
-    setup.onExit = [this] { onExit(); };
-    setup.onRestart = [] {};
-    scene_ = std::make_unique<game::BattleGame>(std::move(setup));
+    battle_.start(
+        context(), *w.container, w.battle->player, w.battle->enemy, w.battle->outcome,
+        [this] { onExit(); }, [] {});
   }
 
   WidgetPtr build(BuildContext&) override {
-    BattlePageOverlays overlays;
-    auto* scene = scene_.get();
-    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
-    overlays.victory = [this](BuildContext&, Game&) {
-      auto self = this;
-      // A won battle goes on to the reward choice through the overlay's chest.
-      return victoryOverlay(
-          *self->scene_, self->widget().container->read(audioServiceProvider).shared_from_this(),
-          [self] { self->onExit(); },
-          [](const BattleOutcome& outcome) {
-            return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
-          });
-    };
-    return battlePage(*scene_, std::move(overlays));
+    // A won battle goes on to the reward choice through the overlay's chest.
+    return battlePage(battle_.scene(),
+                      outcomeBattleOverlays(
+                          battle_.scene(), *widget().container, [this] { onExit(); },
+                          [](const BattleOutcome& outcome) {
+                            return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
+                          }));
   }
 
  private:
@@ -93,30 +76,13 @@ class RoadBattlePageState final : public StateOf<RoadBattlePage> {
       Navigator::of(context(), true).pop();
       return;
     }
-    auto& controller = widget().container->read(gameProvider);
-    auto snapshot = [&] {
-      const auto& a = controller.state().activeFighter;
-      return a ? std::array<std::int64_t, 3>{a->gold, a->xp, a->level}
-               : std::array<std::int64_t, 3>{0, 0, 1};
-    };
-    const auto before = snapshot();
-    controller.applyBattleResults(battle.outcome);
-    const auto after = snapshot();
-    RewardAnimationData data;
-    data.goldBefore = before[0];
-    data.xpBefore = before[1];
-    data.levelBefore = before[2];
-    data.goldAfter = after[0];
-    data.xpAfter = after[1];
-    data.levelAfter = after[2];
-    controller.setPendingRewardData(data);
+    applyResultsForHub(widget().container->read(gameProvider), battle.outcome);
     Navigator::of(context(), true).pushAndRemoveUntil(homeRoute(), [](const Route&) {
       return false;
     });
   }
 
-  std::unique_ptr<game::ServiceBattleAudio> audio_;
-  std::unique_ptr<game::BattleGame> scene_;
+  OutcomeBattle battle_;
   bool left_ = false;
 };
 
@@ -146,6 +112,17 @@ std::shared_ptr<Route> introRoute(state::ProviderContainer* c, NavigatorState* n
       nav->pushReplacement(battleRoute(c, battle));
     });
   }});
+}
+
+// A battle that failed to start: the snack bar that says so, whose Retry runs `retry`.
+void offerBattleRetry(BuildContext& context, std::function<void()> retry) {
+  auto* messenger = context.findAncestorState<ScaffoldMessengerState>();
+  if (!messenger) return;
+  messenger->hideCurrentSnackBar();
+  messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
+                           .backgroundColor = QColor(0xFFC62828),
+                           .actionLabel = QStringLiteral("Retry"),
+                           .onAction = std::move(retry)});
 }
 
 }  // namespace
@@ -182,16 +159,10 @@ QCoro::Task<void> FighterDashboardState::startBattleTask(Fighter fighter, std::s
     gate_.end();
     Debug::error(QStringLiteral("Dashboard: startBattle returned null — offering retry"));
     if (!mounted()) co_return;
-    auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
-    if (!messenger) co_return;
-    messenger->hideCurrentSnackBar();
     auto* self = this;
-    messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
-                             .backgroundColor = QColor(0xFFC62828),
-                             .actionLabel = QStringLiteral("Retry"),
-                             .onAction = [self, alive, fighter, key] {
-                               if (self->mounted()) self->startBattle(fighter, key);
-                             }});
+    offerBattleRetry(context(), [self, alive, fighter, key] {
+      if (self->mounted()) self->startBattle(fighter, key);
+    });
     co_return;
   }
   c->read(gameProvider).setPendingOutcome(*start->outcome);
@@ -266,18 +237,11 @@ QCoro::Task<void> FighterDashboardState::fightKnownOpponent(
         QStringLiteral("Dashboard: startBattle (known opponent) returned null — "
                        "returning to dashboard with retry"));
     if (nav->canPop()) nav->pop();
-    auto* messenger = context().findAncestorState<ScaffoldMessengerState>();
-    if (!messenger) co_return;
-    messenger->hideCurrentSnackBar();
     auto* self = this;
-    messenger->showSnackBar({.text = QStringLiteral("Battle failed to start. Tap Retry."),
-                             .backgroundColor = QColor(0xFFC62828),
-                             .actionLabel = QStringLiteral("Retry"),
-                             .onAction = [self, alive, road] {
-                               if (alive->mounted())
-                                 self->startBattleWithKnownOpponent(road->fighter, road->opponent,
-                                                                    road->key);
-                             }});
+    offerBattleRetry(context(), [self, alive, road] {
+      if (alive->mounted())
+        self->startBattleWithKnownOpponent(road->fighter, road->opponent, road->key);
+    });
     co_return;
   }
   c->read(gameProvider).setPendingOutcome(*start->outcome);

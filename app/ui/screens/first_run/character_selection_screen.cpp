@@ -22,11 +22,9 @@
 #include "kit/widgets/particles_tooltip.h"
 #include "kit/widgets/pixel_border.h"
 #include "protocol/account.h"
-#include "service_battle_audio.h"
 #include "simulation/fighter_archetype.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
-#include "ui/views/battle/victory_overlay.h"
 #include "visuals/bitmap_font.h"
 
 #include <QUuid>
@@ -254,35 +252,25 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
  public:
   void initState() override {
     const auto& w = widget();
-    auto& audio = w.container->read(audioServiceProvider);
-    audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
-    game::BattleSetup setup =
-        outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
-    // The scene's waits run on the page's wall clock, as the overlays over it do.
-    setup.wallTimers = &UiRoot::of(context()).timers();
-    setup.onExit = [this] { onExit(); };
-    setup.onRestart = [] {};
-    scene_ = std::make_unique<game::BattleGame>(std::move(setup));
+    battle_.start(
+        context(), *w.container, w.battle->player, w.battle->enemy, w.battle->outcome,
+        [this] { onExit(); }, [] {});
   }
 
   WidgetPtr build(BuildContext&) override {
-    BattlePageOverlays overlays;
-    auto* scene = scene_.get();
-    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
     auto* c = widget().container;
-    overlays.victory = [this, c](BuildContext&, Game&) {
+    auto overlays = outcomeBattleOverlays(
+        battle_.scene(), *c, [this] { onExit(); },
+        [c](const BattleOutcome& outcome) {
+          // The first battle is over once its reward is being chosen.
+          c->read(gameProvider).completeFTUE();
+          return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
+        });
+    overlays.victory = [c, victory = std::move(overlays.victory)](BuildContext& b, Game& g) {
       sendFirstBattleEnded(*c);
-      auto self = this;
-      return victoryOverlay(
-          *self->scene_, self->widget().container->read(audioServiceProvider).shared_from_this(),
-          [self] { self->onExit(); },
-          [c](const BattleOutcome& outcome) {
-            // The first battle is over once its reward is being chosen.
-            c->read(gameProvider).completeFTUE();
-            return rewardSelectionScreen({.outcome = outcome, .overBattle = true});
-          });
+      return victory(b, g);
     };
-    return battlePage(*scene_, std::move(overlays));
+    return battlePage(battle_.scene(), std::move(overlays));
   }
 
  private:
@@ -320,8 +308,7 @@ class FirstBattlePageState final : public StateOf<FirstBattlePage> {
                             [](const Route&) { return false; });
   }
 
-  std::unique_ptr<game::ServiceBattleAudio> audio_;
-  std::unique_ptr<game::BattleGame> scene_;
+  OutcomeBattle battle_;
   bool left_ = false;  // the battle is left once, whatever taps its result overlay gets
 };
 

@@ -1,18 +1,11 @@
 #include "ui/screens/home/challenge_battle.h"
 
-#include "battle_game.h"
-#include "core/services/audio_service.h"
 #include "core/state/app_flags.h"
 #include "core/state/providers.h"
 #include "grivvet/ui/basic.h"
-#include "grivvet/ui/ui_root.h"
 #include "models/species.h"
-#include "service_battle_audio.h"
 #include "ui/screens/routes.h"
 #include "ui/views/battle/battle_page.h"
-#include "ui/views/battle/victory_overlay.h"
-
-#include <array>
 
 namespace grivvet::app {
 namespace {
@@ -32,28 +25,14 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
  public:
   void initState() override {
     const auto& w = widget();
-    auto& audio = w.container->read(audioServiceProvider);
-    audio_ = std::make_unique<game::ServiceBattleAudio>(audio.shared_from_this());
-    game::BattleSetup setup =
-        outcomeBattleSetup(audio_.get(), w.battle->player, w.battle->enemy, w.battle->outcome);
-    // The scene's waits run on the page's wall clock, as the overlays over it do.
-    setup.wallTimers = &UiRoot::of(context()).timers();
-    setup.onExit = [this] { onExit(); };
-    setup.onRestart = [this] { onRestart(); };
-    scene_ = std::make_unique<game::BattleGame>(std::move(setup));
+    battle_.start(
+        context(), *w.container, w.battle->player, w.battle->enemy, w.battle->outcome,
+        [this] { onExit(); }, [this] { onRestart(); });
   }
 
   WidgetPtr build(BuildContext&) override {
-    BattlePageOverlays overlays;
-    auto* scene = scene_.get();
-    overlays.hud = [scene](BuildContext&, Game&) { return battleHudFor(*scene); };
-    overlays.victory = [this](BuildContext&, Game&) {
-      auto self = this;
-      return victoryOverlay(*self->scene_,
-                            self->widget().container->read(audioServiceProvider).shared_from_this(),
-                            [self] { self->onExit(); });
-    };
-    return battlePage(*scene_, std::move(overlays));
+    return battlePage(battle_.scene(), outcomeBattleOverlays(battle_.scene(), *widget().container,
+                                                             [this] { onExit(); }));
   }
 
  private:
@@ -67,23 +46,7 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
       nav.pop();
       return;
     }
-    auto& controller = c->read(gameProvider);
-    auto snapshot = [&] {
-      const auto& a = controller.state().activeFighter;
-      return a ? std::array<std::int64_t, 3>{a->gold, a->xp, a->level}
-               : std::array<std::int64_t, 3>{0, 0, 1};
-    };
-    const auto before = snapshot();
-    controller.applyBattleResults(w.battle->outcome);
-    const auto after = snapshot();
-    RewardAnimationData data;
-    data.goldBefore = before[0];
-    data.xpBefore = before[1];
-    data.levelBefore = before[2];
-    data.goldAfter = after[0];
-    data.xpAfter = after[1];
-    data.levelAfter = after[2];
-    controller.setPendingRewardData(data);
+    applyResultsForHub(c->read(gameProvider), w.battle->outcome);
     nav.popUntil([](const Route& r) { return r.isFirst(); });
   }
 
@@ -93,8 +56,7 @@ class BattlePageState final : public StateOf<BattlePageWidget> {
         .pushReplacement(buildChallengeBattleRoute(*widget().container, widget().battle));
   }
 
-  std::unique_ptr<game::ServiceBattleAudio> audio_;
-  std::unique_ptr<game::BattleGame> scene_;
+  OutcomeBattle battle_;
 };
 
 std::shared_ptr<State> BattlePageWidget::createState() const {

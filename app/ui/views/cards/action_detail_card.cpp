@@ -59,23 +59,6 @@ std::pair<QColor, int> typeBadge(ActionType t) {
   return {QColor(0xFF8D3B3B), 5};
 }
 
-// The card's own tint per type: deploy reads purple here.
-QColor typeTint(ActionType t) {
-  switch (t) {
-    case ActionType::attack:
-      return QColor(0xFFF44336);
-    case ActionType::buff:
-      return QColor(0xFF2196F3);
-    case ActionType::deploy:
-      return QColor(0xFF9C27B0);
-    case ActionType::zone:
-      return QColor(0xFFFF9800);
-    case ActionType::heal:
-      return QColor(0xFF4CAF50);
-  }
-  return QColor(0xFFF44336);
-}
-
 WidgetPtr uiIcon(int cell) {
   const QImage icons = loadedSheet(QStringLiteral("ui_icons"));
   return icons.isNull() ? WidgetPtr() : kit::SpriteIcon(icons, cell, 36);
@@ -101,7 +84,7 @@ WidgetPtr buildIcon(const BattleAction& a) {
                                     .rarity = a.rarity,
                                     .size = 150,
                                     .icon = Center(icon),
-                                    .tint = typeTint(a.type)}),
+                                    .tint = actionCardTint(a.type)}),
            detailBadge(QString::fromUtf8(nameOf(a.rarity)), rarity.face, rarity.rim, uiIcon(1))}});
 }
 
@@ -250,6 +233,22 @@ WidgetPtr ActionDetailCard(ActionDetailCardArgs a) {
        .effects = std::move(effects),
        .footer = std::move(footer),
        .onClose = a.onClose});
+}
+
+QColor actionCardTint(ActionType t) {
+  switch (t) {
+    case ActionType::attack:
+      return QColor(0xFFF44336);
+    case ActionType::buff:
+      return QColor(0xFF2196F3);
+    case ActionType::deploy:
+      return QColor(0xFF9C27B0);
+    case ActionType::zone:
+      return QColor(0xFFFF9800);
+    case ActionType::heal:
+      return QColor(0xFF4CAF50);
+  }
+  return QColor(0xFFF44336);
 }
 
 }  // namespace grivvet::app

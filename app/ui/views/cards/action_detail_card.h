@@ -41,4 +41,8 @@ EnergyStat actionEnergyStat(const BattleAction& action);
 // The footer's buttons in order, by the callbacks given.
 QStringList actionFooterLabels(const ActionDetailCardArgs& args);
 
+// The tint of an ability of each type on its cards: deploy reads purple here (the battle HUD
+// has its own, actionTypeTint).
+QColor actionCardTint(ActionType t);
+
 }  // namespace grivvet::app

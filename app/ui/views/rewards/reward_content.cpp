@@ -30,22 +30,6 @@ bool fontLoaded() {
   return visuals::BitmapFont::shared() != nullptr;
 }
 
-QColor typeColor(ActionType t) {
-  switch (t) {
-    case ActionType::attack:
-      return QColor(0xFFF44336);
-    case ActionType::buff:
-      return QColor(0xFF2196F3);
-    case ActionType::deploy:
-      return QColor(0xFF9C27B0);
-    case ActionType::zone:
-      return QColor(0xFFFF9800);
-    case ActionType::heal:
-      return QColor(0xFF4CAF50);
-  }
-  return QColor(0xFFF44336);
-}
-
 WidgetPtr gap(double h) {
   return SizedBox::make({.height = h});
 }
@@ -135,7 +119,7 @@ WidgetPtr abilityLayout(const RewardContentArgs& a) {
                                                      .rarity = action->rarity,
                                                      .size = 0.46 * w,
                                                      .icon = actionSymbol(*action, 0.3 * w),
-                                                     .tint = typeColor(action->type)}));
+                                                     .tint = actionCardTint(action->type)}));
   WidgetList col{gap(0.12 * h),
                  tappable(picture,
                           [action](BuildContext& c) {
@@ -153,7 +137,7 @@ WidgetPtr abilityLayout(const RewardContentArgs& a) {
   col.push_back(fontLoaded()
                     ? nameText(name, a.color, 0.75 * w)
                     : Text::make({.text = name.toUpper(),
-                                  .style = kit::pixelText(0.05 * w, typeColor(action->type)),
+                                  .style = kit::pixelText(0.05 * w, actionCardTint(action->type)),
                                   .textAlign = TextAlign::Center}));
   col.push_back(gap(0.02 * h));
   if (a.showDescription) col.push_back(description(a, QString::fromStdString(action->description)));

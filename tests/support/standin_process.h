@@ -11,6 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+
+#include <csignal>
+#endif
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,6 +33,11 @@ class StandinProcess {
                           (controlRoutes ? QStringList{"--control-routes"} : QStringList{}) +
                           extra);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#if defined(__linux__)
+    // A test that crashes takes its server with it: a server left running would hold the test
+    // runner's output open, and the whole run would wait on it.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     process_.start();
     if (!process_.waitForStarted(10'000)) throw std::runtime_error("stand-in did not start");
     while (!process_.canReadLine())

@@ -2,9 +2,8 @@
 // What a fire aura's plan finds on its texel grid, once per glow mask: the texels its flame pass
 // can colour without leaning (those of the work window that are neither the body, beyond the
 // reach, nor beyond the halo and above the tallest tongue), column by column from the bottom up,
-// and the outline just outside the body with the two rings of the body's own edge; the body laid
-// on the grid the distance field is found from (canvas/chamfer_distance); and the colours a still
-// build gives the flame texels of a column.
+// and the outline just outside the body with the two rings of the body's own edge; and the
+// colours a still build gives the flame texels of a column.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,19 +14,6 @@ struct GlowMask;
 }
 
 namespace grivvet::game {
-
-// The row of a mask cell and the index its row starts at, carried from the cell before: a mask's
-// cells come row by row, so this mostly avoids a division per cell.
-inline void auraMaskRowOf(int index, int n, int& row, int& rowStart) {
-  if (index >= rowStart && index < rowStart + n) return;
-  if (index >= rowStart + n && index < rowStart + 2 * n) {
-    ++row;
-    rowStart += n;
-    return;
-  }
-  row = index / n;
-  rowStart = row * n;
-}
 
 // A flame texel with what the pass reads of the mask there: its distance, the run above its
 // column's last flagged texel and that texel's row. Its column is the one whose texels it is
@@ -75,19 +61,6 @@ struct AuraRingTexel {
 struct AuraRingGrid {
   int n = 0, b = 0, c = 0, W = 0, H = 0;
 };
-
-// The body's texels and bounds on the grid, for a plan's field.
-struct AuraBodyBounds {
-  int x0, x1, y0, y1;  // x1 < 0 for a mask with no body
-};
-// Writes 0 to the distance of each body texel and flags it and the texels two columns to either
-// side of it (tongues then stand beside thin limbs as well as on them); the rest of both grids
-// is left as it was (10000 and 0 for a plan).
-AuraBodyBounds auraBodyOnGrid(const fx::GlowMask& mask, const AuraRingGrid& grid, float* distance,
-                              std::uint8_t* flags);
-// The same one body cell at a time (where AVX2 is missing, and for tests).
-AuraBodyBounds auraBodyOnGridPlain(const fx::GlowMask& mask, const AuraRingGrid& grid,
-                                   float* distance, std::uint8_t* flags);
 
 // Appends the grid texels of the outline (outside the body and next to it, each once, in
 // ascending order) and the ring texels (in the mask's row-major order).

@@ -6,6 +6,7 @@
 #include "canvas/chamfer_distance.h"
 #include "canvas/column_runs.h"
 #include "canvas/grid_window.h"
+#include "canvas/mask_on_grid.h"
 #include "canvas/resident_arena.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
@@ -347,8 +348,9 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   flags.assign(cells, 0);
 
   // Two columns out, so that tongues stand beside thin limbs as well as on them.
-  const AuraBodyBounds body =
-      auraBodyOnGrid(mask, {g.n, g.b, g.c, g.W, g.H}, distance.data(), flags.data());
+  const GridWindow body =
+      layMaskOnGrid({mask.solid.data(), mask.solidCells.data(), mask.solidCells.size()},
+                    {g.n, g.b, g.c, g.W, g.H}, distance.data(), flags.data());
   const int minX = body.x0, maxX = body.x1, minY = body.y0, maxY = body.y1;
   if (maxX >= 0) {
     p.x0 = std::max(minX - g.margin, 0);

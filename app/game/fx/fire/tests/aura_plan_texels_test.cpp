@@ -1,7 +1,8 @@
 // What the aura's plan finds many cells a step matches what the plain walks find, texel for
 // texel: the flame texels over windows that reach the grid's edges and the thresholds' exact
 // values, the outline and rings over bodies that touch the mask's edges and grids that clip; and a
-// still build's colours four texels a step match one at a time.
+// still build's colours four texels a step match one at a time. (Laying the body on the grid is
+// canvas's layMaskOnGrid, tested there.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,44 +176,6 @@ TEST(AuraRingTexels, ManyCellsAStepMatchTheWalkOverTheBody) {
                                   [](const AuraRingTexel& r) { return r.ring == 2; }));
         }
       });
-}
-
-TEST(AuraField, BodyRowsOnTheGridMatchTheWalkOverItsCells) {
-  // Grids whose side margins are under two texels (flags two out fall off the grid), bodies on
-  // the mask's edges, rows of every length past the last eight and thirty-two cells.
-  const BodyOnGrid cases[] = {
-      {"one cell", 1, 0, 0, 0, 0, 1},
-      {"five cells, no margin", 5, 0.2, 0, 1, 0, 2},
-      {"nine cells, margin of one", 9, 0.2, 1, 2, 2, 3},
-      {"thirty-seven cells", 37, 0.1, 2, 10, 4, 11},
-      {"seventy cells, speckled", 70, 0.4, 4, 20, 8, 21},
-      {"a body's size", 256, 0.01, 16, 72, 32, 73},
-  };
-  forEachBodyOnGrid(
-      cases, [](const BodyOnGrid&, const fx::GlowMask& mask, const AuraRingGrid& grid) {
-        const std::size_t cells = std::size_t(grid.W) * std::size_t(grid.H);
-        std::vector<float> plainDistance(cells, 10000.f), distance = plainDistance;
-        std::vector<std::uint8_t> plainFlags(cells, 0), flags = plainFlags;
-        const AuraBodyBounds plain =
-            auraBodyOnGridPlain(mask, grid, plainDistance.data(), plainFlags.data());
-        const AuraBodyBounds wide = auraBodyOnGrid(mask, grid, distance.data(), flags.data());
-        EXPECT_EQ(wide.x0, plain.x0);
-        EXPECT_EQ(wide.x1, plain.x1);
-        EXPECT_EQ(wide.y0, plain.y0);
-        EXPECT_EQ(wide.y1, plain.y1);
-        ASSERT_EQ(flags, plainFlags);
-        ASSERT_EQ(0, std::memcmp(distance.data(), plainDistance.data(), cells * 4));
-      });
-  // No body: nothing written, bounds empty.
-  fx::GlowMask empty;
-  empty.cells = 8;
-  empty.solid.assign(64, 0);
-  std::vector<float> distance(12 * 12, 10000.f);
-  std::vector<std::uint8_t> flags(12 * 12, 0);
-  const AuraBodyBounds none =
-      auraBodyOnGrid(empty, {8, 2, 2, 12, 12}, distance.data(), flags.data());
-  EXPECT_LT(none.x1, 0);
-  EXPECT_TRUE(std::all_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f == 0; }));
 }
 
 // One column's flame texels, bottom up over rows top..0 with gaps, their fields drawn mostly

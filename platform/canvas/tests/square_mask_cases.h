@@ -1,6 +1,6 @@
 #pragma once
 // Random square masks on grids around them, for the tests of the kernels that read a mask laid
-// on a grid (mask_on_grid).
+// on a grid (mask_on_grid, edge_rings).
 
 #include <gtest/gtest.h>
 

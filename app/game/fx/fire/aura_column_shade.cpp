@@ -313,7 +313,7 @@ struct AuraOutlineAt {
 
 // The grid columns and rows of four ring texels.
 struct AuraRingAt {
-  const AuraRingTexel* r;
+  const EdgeRingTexel* r;
   __attribute__((target("avx2"))) void operator()(__m128i& x, __m128i& y) const {
     x = _mm_setr_epi32(r[0].x, r[1].x, r[2].x, r[3].x);
     y = _mm_setr_epi32(r[0].y, r[1].y, r[2].y, r[3].y);
@@ -325,7 +325,7 @@ struct AuraRingAt {
 // answers for the last few of each list.
 __attribute__((target("avx2"))) void auraLightRimAvx2(
     const AuraColumnShade& c, const std::vector<std::uint32_t>& outline, const double* outlineCatch,
-    const std::vector<AuraRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
+    const std::vector<EdgeRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
     const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura) {
   std::uint32_t* const pixels = c.pixels;
   std::size_t k = 0;
@@ -345,13 +345,13 @@ __attribute__((target("avx2"))) void auraLightRimAvx2(
   }
   k = 0;
   for (; k + 4 <= rings.size(); k += 4) {
-    const AuraRingTexel* const r = rings.data() + k;
+    const EdgeRingTexel* const r = rings.data() + k;
     const int lit = auraRimLit4(c, ringCatch + k, 0.8, 0xF, AuraRingAt{r}, rimLit, aura);
     for (int lane = 0; lane < 4; ++lane)
       if ((lit >> lane) & 1) pixels[r[lane].index] = ringColours[r[lane].ring == 1 ? 0 : 1];
   }
   for (; k < rings.size(); ++k) {
-    const AuraRingTexel& r = rings[k];
+    const EdgeRingTexel& r = rings[k];
     if (rimLit(aura, r.x, r.y, 0.8)) pixels[r.index] = ringColours[r.ring == 1 ? 0 : 1];
   }
 }
@@ -390,7 +390,7 @@ std::size_t auraShadePartialColumn(const AuraColumnShade& c, const AuraFlameTexe
 }
 
 void auraLightRim(const AuraColumnShade& c, const std::vector<std::uint32_t>& outline,
-                  const double* outlineCatch, const std::vector<AuraRingTexel>& rings,
+                  const double* outlineCatch, const std::vector<EdgeRingTexel>& rings,
                   const double* ringCatch, std::uint32_t outlineColour,
                   const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura) {
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "canvas/edge_rings.h"
 #include "fx/fire/aura_plan_texels.h"
 #include "fx/fire/fire_texel_toolkit.h"
 
@@ -75,7 +76,7 @@ using AuraRimLit = bool (*)(const void* aura, int x, int y, double strength);
 // texels still clear that are lit, then the lit ring texels (ringColours: the outer ring's, then
 // the inner one's).
 void auraLightRim(const AuraColumnShade& c, const std::vector<std::uint32_t>& outline,
-                  const double* outlineCatch, const std::vector<AuraRingTexel>& rings,
+                  const double* outlineCatch, const std::vector<EdgeRingTexel>& rings,
                   const double* ringCatch, std::uint32_t outlineColour,
                   const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura);
 

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "canvas/mask_on_grid.h"
-#include "fx/edge_glow.h"
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -38,76 +35,6 @@ void findAuraFlameTexelsPlain(const float* distance, const std::uint8_t* flags,
     }
   }
   columns.push_back(std::uint32_t(texels.size()));
-}
-
-namespace {
-
-constexpr int kNeighbours[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                   {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-
-// A body cell with a neighbour outside the body (or the mask): it takes the outer ring, and
-// each such neighbour inside the grid is an outline texel.
-void edgeCell(const fx::GlowMask& mask, const AuraRingGrid& g, int index, int col, int row,
-              std::uint8_t* rings, std::vector<std::uint32_t>& outline) {
-  const int n = g.n;
-  for (const auto& d : kNeighbours) {
-    const int nc = col + d[0], nr = row + d[1];
-    if (nc >= 0 && nr >= 0 && nc < n && nr < n && mask.solid[std::size_t(nr * n + nc)]) continue;
-    rings[index] = 1;
-    const int tx = nc + g.b, ty = nr + g.c;
-    // Inside the grid by column and row: a flat index alone would wrap a row for small n.
-    if (tx < 0 || ty < 0 || tx >= g.W || ty >= g.H) continue;
-    outline.push_back(std::uint32_t(ty * g.W + tx));
-  }
-}
-
-// Every outline texel takes the same colour when it takes one: once is enough.
-void sortOutline(std::vector<std::uint32_t>& outline, std::size_t from) {
-  const auto first = outline.begin() + std::ptrdiff_t(from);
-  std::sort(first, outline.end());
-  outline.erase(std::unique(first, outline.end()), outline.end());
-}
-
-}  // namespace
-
-void findAuraRingTexelsPlain(const fx::GlowMask& mask, const AuraRingGrid& g,
-                             std::vector<std::uint32_t>& outline,
-                             std::vector<AuraRingTexel>& ringTexels) {
-  const int n = g.n;
-  const std::size_t outlineFrom = outline.size();
-  std::vector<std::uint8_t> rings(std::size_t(n) * std::size_t(n), 0);
-  // Most cells lie deep inside the body: all eight neighbours occupied, no ring and no outline.
-  const std::uint8_t* const solid = mask.solid.data();
-  auto surrounded = [n](const std::uint8_t* cell) {
-    return cell[1] && cell[n + 1] && cell[n] && cell[n - 1] && cell[-1] && cell[-n - 1] &&
-           cell[-n] && cell[-n + 1];
-  };
-  int row = 0, rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    maskRowOf(int(index), n, row, rowStart);
-    const int col = int(index) - rowStart;
-    if (col > 0 && row > 0 && col < n - 1 && row < n - 1 && surrounded(solid + index)) continue;
-    edgeCell(mask, g, int(index), col, row, rings.data(), outline);
-  }
-  sortOutline(outline, outlineFrom);
-  // A cell without a ring has all eight neighbours inside the mask and occupied. The inner ring
-  // reads only the outer one, so it is found in the same pass.
-  row = 0;
-  rowStart = 0;
-  for (const std::uint32_t index : mask.solidCells) {
-    std::uint8_t k = rings[index];
-    if (k == 0) {
-      const std::uint8_t* r = rings.data() + index;
-      if (!(r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
-            r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1))
-        continue;
-      k = 2;
-      rings[index] = 2;
-    }
-    maskRowOf(int(index), n, row, rowStart);
-    const int tx = int(index) - rowStart + g.b, ty = row + g.c;
-    ringTexels.push_back({std::uint32_t(ty * g.W + tx), tx, ty, k});
-  }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -233,111 +160,6 @@ __attribute__((target("avx2"))) void findAuraFlameTexelsAvx2(const float* distan
   }
 }
 
-__attribute__((target("avx2"))) inline __m256i loadBytes(const std::uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-// Per byte: all ones where any of the eight neighbours of the 32 cells from p, on rows n
-// bytes long, equals v.
-__attribute__((target("avx2"))) inline __m256i anyNeighbourIs(const std::uint8_t* p, int n,
-                                                              __m256i v) {
-  __m256i any = _mm256_cmpeq_epi8(loadBytes(p - 1), v);
-  any = _mm256_or_si256(any, _mm256_cmpeq_epi8(loadBytes(p + 1), v));
-  for (const std::uint8_t* q : {p - n, p + n}) {
-    any = _mm256_or_si256(any, _mm256_cmpeq_epi8(loadBytes(q - 1), v));
-    any = _mm256_or_si256(any, _mm256_cmpeq_epi8(loadBytes(q), v));
-    any = _mm256_or_si256(any, _mm256_cmpeq_epi8(loadBytes(q + 1), v));
-  }
-  return any;
-}
-
-// The body's edge cells found 32 mask cells a step: a body cell with a cell outside the body
-// among its eight neighbours (the mask's own edge rows and columns one at a time). Then the
-// inner ring the same way, a body cell without a ring next to one of the outer ring; and the
-// ring cells in row-major order, as the body's cells come.
-__attribute__((target("avx2"))) void findAuraRingTexelsAvx2(
-    const fx::GlowMask& mask, const AuraRingGrid& g, std::vector<std::uint32_t>& outline,
-    std::vector<AuraRingTexel>& ringTexels) {
-  const int n = g.n;
-  const std::size_t outlineFrom = outline.size();
-  const std::size_t cells = std::size_t(n) * std::size_t(n);
-  std::vector<std::uint8_t> rings(cells, 0);
-  const std::uint8_t* const solid = mask.solid.data();
-  const __m256i zero = _mm256_setzero_si256();
-  const int inner = n - 2;  // the cells of a row with neighbours on both sides: 1..n-2
-  const int steps = n >= 3 ? inner / 32 : 0;
-  for (int row = 0; row < n; ++row) {
-    const std::size_t rowStart = std::size_t(row) * std::size_t(n);
-    const bool edgeRow = row == 0 || row == n - 1;
-    auto one = [&](int col) {
-      const std::size_t index = rowStart + std::size_t(col);
-      if (!solid[index]) return;
-      const std::uint8_t* cell = solid + index;
-      if (!edgeRow && col > 0 && col < n - 1 && cell[1] && cell[n + 1] && cell[n] && cell[n - 1] &&
-          cell[-1] && cell[-n - 1] && cell[-n] && cell[-n + 1])
-        return;
-      edgeCell(mask, g, int(index), col, row, rings.data(), outline);
-    };
-    if (edgeRow || steps == 0) {
-      for (int col = 0; col < n; ++col) one(col);
-      continue;
-    }
-    one(0);
-    for (int s = 0; s < steps; ++s) {
-      const int col = 1 + 32 * s;
-      const std::uint8_t* const p = solid + rowStart + std::size_t(col);
-      const __m256i body =
-          _mm256_xor_si256(_mm256_cmpeq_epi8(loadBytes(p), zero), _mm256_set1_epi8(char(0xFF)));
-      auto edges =
-          std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(body, anyNeighbourIs(p, n, zero))));
-      for (; edges != 0; edges &= edges - 1)
-        edgeCell(mask, g, int(rowStart) + col + __builtin_ctz(edges), col + __builtin_ctz(edges),
-                 row, rings.data(), outline);
-    }
-    for (int col = 1 + 32 * steps; col < n; ++col) one(col);
-  }
-  sortOutline(outline, outlineFrom);
-
-  // A body cell without a ring has all eight neighbours inside the mask and in the body.
-  const __m256i outer = _mm256_set1_epi8(1), innerRing = _mm256_set1_epi8(2);
-  for (int row = 1; row < n - 1; ++row) {
-    const std::size_t rowStart = std::size_t(row) * std::size_t(n);
-    auto one = [&](int col) {
-      const std::size_t index = rowStart + std::size_t(col);
-      if (!solid[index] || rings[index] != 0) return;
-      const std::uint8_t* r = rings.data() + index;
-      if (r[1] == 1 || r[n + 1] == 1 || r[n] == 1 || r[n - 1] == 1 || r[-1] == 1 ||
-          r[-n - 1] == 1 || r[-n] == 1 || r[-n + 1] == 1)
-        rings[index] = 2;
-    };
-    for (int s = 0; s < steps; ++s) {
-      const std::size_t at = rowStart + 1 + 32 * std::size_t(s);
-      const __m256i body = _mm256_xor_si256(_mm256_cmpeq_epi8(loadBytes(solid + at), zero),
-                                            _mm256_set1_epi8(char(0xFF)));
-      const __m256i was = loadBytes(rings.data() + at);
-      const __m256i take = _mm256_and_si256(_mm256_and_si256(body, _mm256_cmpeq_epi8(was, zero)),
-                                            anyNeighbourIs(rings.data() + at, n, outer));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(rings.data() + at),
-                          _mm256_blendv_epi8(was, innerRing, take));
-    }
-    for (int col = 1 + 32 * steps; col < n - 1; ++col) one(col);
-  }
-  // Only body cells take a ring.
-  std::size_t index = 0;
-  auto push = [&](std::size_t i) {
-    const int row = int(i / std::size_t(n)), col = int(i % std::size_t(n));
-    const int tx = col + g.b, ty = row + g.c;
-    ringTexels.push_back({std::uint32_t(ty * g.W + tx), tx, ty, rings[i]});
-  };
-  for (; index + 32 <= cells; index += 32) {
-    auto set = ~std::uint32_t(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(loadBytes(rings.data() + index), zero)));
-    for (; set != 0; set &= set - 1) push(index + std::size_t(__builtin_ctz(set)));
-  }
-  for (; index < cells; ++index)
-    if (rings[index] != 0) push(index);
-}
-
 }  // namespace
 #endif
 
@@ -411,17 +233,6 @@ void findAuraFlameTexels(const float* distance, const std::uint8_t* flags,
   }
 #endif
   findAuraFlameTexelsPlain(distance, flags, window, texels, columns);
-}
-
-void findAuraRingTexels(const fx::GlowMask& mask, const AuraRingGrid& grid,
-                        std::vector<std::uint32_t>& outline, std::vector<AuraRingTexel>& rings) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) {
-    findAuraRingTexelsAvx2(mask, grid, outline, rings);
-    return;
-  }
-#endif
-  findAuraRingTexelsPlain(mask, grid, outline, rings);
 }
 
 }  // namespace grivvet::game

@@ -1,17 +1,12 @@
 #pragma once
 // What a fire aura's plan finds on its texel grid, once per glow mask: the texels its flame pass
 // can colour without leaning (those of the work window that are neither the body, beyond the
-// reach, nor beyond the halo and above the tallest tongue), column by column from the bottom up,
-// and the outline just outside the body with the two rings of the body's own edge; and the
-// colours a still build gives the flame texels of a column.
+// reach, nor beyond the halo and above the tallest tongue), column by column from the bottom up;
+// and the colours a still build gives the flame texels of a column.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-namespace grivvet::fx {
-struct GlowMask;
-}
 
 namespace grivvet::game {
 
@@ -49,26 +44,5 @@ void findAuraFlameTexels(const float* distance, const std::uint8_t* flags,
 void findAuraFlameTexelsPlain(const float* distance, const std::uint8_t* flags,
                               const AuraFlameWindow& window, std::vector<AuraFlameTexel>& texels,
                               std::vector<std::uint32_t>& columns);
-
-// A body texel on one of the edge rings: 1 the outer, 2 the one inside it.
-struct AuraRingTexel {
-  std::uint32_t index;
-  std::int32_t x, y;
-  std::uint8_t ring;
-};
-
-// The mask's n x n cells sit b texels from the left and c from the top of a grid W x H.
-struct AuraRingGrid {
-  int n = 0, b = 0, c = 0, W = 0, H = 0;
-};
-
-// Appends the grid texels of the outline (outside the body and next to it, each once, in
-// ascending order) and the ring texels (in the mask's row-major order).
-void findAuraRingTexels(const fx::GlowMask& mask, const AuraRingGrid& grid,
-                        std::vector<std::uint32_t>& outline, std::vector<AuraRingTexel>& rings);
-// The same one body cell at a time (where AVX2 is missing, and for tests).
-void findAuraRingTexelsPlain(const fx::GlowMask& mask, const AuraRingGrid& grid,
-                             std::vector<std::uint32_t>& outline,
-                             std::vector<AuraRingTexel>& rings);
 
 }  // namespace grivvet::game

@@ -446,7 +446,7 @@ void FireAuraGlow::buildFlame() {
   if (!partial_) {
     for (const std::uint32_t t : p.flame->outline)
       if (pixels[t] == 0) pixels[t] = outlineShown;
-    for (const AuraRingTexel& r : p.flame->rings) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
+    for (const EdgeRingTexel& r : p.flame->rings) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
   } else if (laneNoise) {
     auraLightRim(
         columnShade, p.flame->outline, p.flame->outlineCatch.data(), p.flame->rings,
@@ -458,7 +458,7 @@ void FireAuraGlow::buildFlame() {
   } else {
     for (const std::uint32_t t : p.flame->outline)
       if (pixels[t] == 0 && rimLit(int(t) % W, int(t) / W, 0.6)) pixels[t] = outlineShown;
-    for (const AuraRingTexel& r : p.flame->rings)
+    for (const EdgeRingTexel& r : p.flame->rings)
       if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
   }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/edge_rings.h"
 #include "fx/fire/aura_plan_texels.h"
 #include "fx/fire/fire_aura_glow.h"
 
@@ -45,7 +46,7 @@ struct FireAuraGlow::Plan {
     std::vector<AuraFlameTexel> texels;
     std::vector<std::uint32_t> columns;  // per window column its first flame texel, and the end
     std::vector<std::uint32_t> outline;
-    std::vector<AuraRingTexel> rings;
+    std::vector<EdgeRingTexel> rings;
     // The catch noise's sample at each outline and ring texel, which does not move with time:
     // a partial build's rim reads it rather than sampling the lattice.
     std::vector<double> outlineCatch, ringCatch;
@@ -55,7 +56,7 @@ struct FireAuraGlow::Plan {
   std::size_t bytes() const {
     return (field ? field->bytes() : 0) + flame->texels.capacity() * sizeof(AuraFlameTexel) +
            (flame->columns.capacity() + flame->outline.capacity()) * sizeof(std::uint32_t) +
-           flame->rings.capacity() * sizeof(AuraRingTexel) +
+           flame->rings.capacity() * sizeof(EdgeRingTexel) +
            (flame->outlineCatch.capacity() + flame->ringCatch.capacity()) * sizeof(double);
   }
 };

@@ -5,6 +5,7 @@
 #include "canvas/cache_registry.h"
 #include "canvas/chamfer_distance.h"
 #include "canvas/column_runs.h"
+#include "canvas/edge_rings.h"
 #include "canvas/grid_window.h"
 #include "canvas/mask_on_grid.h"
 #include "canvas/resident_arena.h"
@@ -30,6 +31,10 @@ struct FieldStore {
 FieldStore& fieldStore() {
   static auto* store = new FieldStore;
   return *store;
+}
+
+SquareMask auraSquareMask(const fx::GlowMask& mask) {
+  return {mask.solid.data(), mask.solidCells.data(), mask.solidCells.size()};
 }
 
 }  // namespace
@@ -349,8 +354,7 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
 
   // Two columns out, so that tongues stand beside thin limbs as well as on them.
   const GridWindow body =
-      layMaskOnGrid({mask.solid.data(), mask.solidCells.data(), mask.solidCells.size()},
-                    {g.n, g.b, g.c, g.W, g.H}, distance.data(), flags.data());
+      layMaskOnGrid(auraSquareMask(mask), {g.n, g.b, g.c, g.W, g.H}, distance.data(), flags.data());
   const int minX = body.x0, maxX = body.x1, minY = body.y0, maxY = body.y1;
   if (maxX >= 0) {
     p.x0 = std::max(minX - g.margin, 0);
@@ -387,7 +391,8 @@ void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* dis
   findAuraFlameTexels(distance, flags, window, flame->texels, flame->columns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
-  findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, flame->outline, flame->rings);
+  findEdgeRings(auraSquareMask(mask), {n, p.geo.b, p.geo.c, W, p.geo.H}, flame->outline,
+                flame->rings);
   // As FireAuraGlow::caught samples it.
   const float* const lattice43 = fireLattice(43).data();
   auto catchAt = [lattice43](int x, int y) {
@@ -397,7 +402,7 @@ void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* dis
   for (const std::uint32_t t : flame->outline)
     flame->outlineCatch.push_back(catchAt(int(t) % W, int(t) / W));
   flame->ringCatch.reserve(flame->rings.size());
-  for (const AuraRingTexel& r : flame->rings) flame->ringCatch.push_back(catchAt(r.x, r.y));
+  for (const EdgeRingTexel& r : flame->rings) flame->ringCatch.push_back(catchAt(r.x, r.y));
   flame->texels.shrink_to_fit();
   flame->columns.shrink_to_fit();
   flame->outline.shrink_to_fit();

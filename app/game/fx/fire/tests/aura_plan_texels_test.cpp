@@ -1,8 +1,6 @@
 // What the aura's plan finds many cells a step matches what the plain walks find, texel for
 // texel: the flame texels over windows that reach the grid's edges and the thresholds' exact
-// values, the outline and rings over bodies that touch the mask's edges and grids that clip; and a
-// still build's colours four texels a step match one at a time. (Laying the body on the grid is
-// canvas's layMaskOnGrid, tested there.)
+// values; and a still build's colours four texels a step match one at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "fx/edge_glow.h"
 #include "fx/fire/aura_plan_texels.h"
 
 namespace grivvet::game {
@@ -100,82 +97,6 @@ TEST(AuraFlameTexels, EightColumnsAStepMatchTheWalkDownEachColumn) {
         EXPECT_GT(plainTexels.size(), 3u);
       }
     }
-}
-
-// A body of n x n cells: a few discs and bars, some touching the mask's edges, with holes and
-// lone cells scattered through (density: how many of the rest are flipped).
-fx::GlowMask randomBody(int n, double density, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> u(0, 1);
-  fx::GlowMask m;
-  m.cells = n;
-  m.solid.assign(std::size_t(n) * std::size_t(n), 0);
-  for (int k = 0; k < 4; ++k) {
-    const double cx = u(rng) * n, cy = u(rng) * n, r = (0.1 + 0.4 * u(rng)) * n;
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x)
-        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) m.solid[std::size_t(y * n + x)] = 1;
-  }
-  const int bar = int(u(rng) * n);
-  for (int y = 0; y < n; ++y) m.solid[std::size_t(y * n + bar)] = 1;
-  for (auto& cell : m.solid)
-    if (u(rng) < density) cell ^= 1;
-  for (int i = 0; i < n * n; ++i)
-    if (m.solid[std::size_t(i)]) m.solidCells.push_back(std::uint32_t(i));
-  return m;
-}
-
-// A random body (randomBody) on a grid around its mask, four seeds of each.
-struct BodyOnGrid {
-  const char* name;
-  int n;
-  double density;
-  // The grid around the mask: pads left and top, and the grid's size over the mask's.
-  int b, c, extraW, extraH;
-};
-
-template <std::size_t N, class Check>
-void forEachBodyOnGrid(const BodyOnGrid (&cases)[N], Check check) {
-  for (const BodyOnGrid& c : cases)
-    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
-      check(c, randomBody(c.n, c.density, seed),
-            AuraRingGrid{c.n, c.b, c.c, c.n + c.extraW, c.n + c.extraH});
-    }
-}
-
-TEST(AuraRingTexels, ManyCellsAStepMatchTheWalkOverTheBody) {
-  // 33 cells a row leave one step's width less than 32 inside; 34 one step; 70 two and a tail.
-  const BodyOnGrid cases[] = {
-      {"one cell", 1, 0.0, 1, 2, 2, 3},
-      {"small, grid clips the outline", 6, 0.2, 0, 0, 0, 0},
-      {"less than a step inside", 33, 0.05, 2, 9, 4, 10},
-      {"one step inside", 34, 0.05, 2, 9, 4, 10},
-      {"two steps and a tail", 70, 0.02, 4, 20, 8, 21},
-      {"full body", 64, 0.0, 4, 18, 8, 19},
-      {"speckled", 96, 0.3, 6, 27, 12, 28},
-      {"a body's size", 256, 0.01, 16, 72, 32, 73},
-  };
-  forEachBodyOnGrid(
-      cases, [](const BodyOnGrid& c, const fx::GlowMask& mask, const AuraRingGrid& grid) {
-        std::vector<std::uint32_t> plainOutline{5}, outline = plainOutline;
-        std::vector<AuraRingTexel> plainRings, rings;
-        findAuraRingTexelsPlain(mask, grid, plainOutline, plainRings);
-        findAuraRingTexels(mask, grid, outline, rings);
-        ASSERT_EQ(outline, plainOutline);
-        ASSERT_EQ(rings.size(), plainRings.size());
-        for (std::size_t k = 0; k < rings.size(); ++k) {
-          ASSERT_EQ(rings[k].index, plainRings[k].index) << k;
-          ASSERT_EQ(rings[k].x, plainRings[k].x) << k;
-          ASSERT_EQ(rings[k].y, plainRings[k].y) << k;
-          ASSERT_EQ(rings[k].ring, plainRings[k].ring) << k;
-        }
-        // Both rings show wherever the body is thick enough to hold the inner one.
-        if (c.n >= 34) {
-          EXPECT_TRUE(std::any_of(rings.begin(), rings.end(),
-                                  [](const AuraRingTexel& r) { return r.ring == 2; }));
-        }
-      });
 }
 
 // One column's flame texels, bottom up over rows top..0 with gaps, their fields drawn mostly

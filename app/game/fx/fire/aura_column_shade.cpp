@@ -248,7 +248,7 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
 // even[y / 2], an odd row the mean of the rows either side), the catch at the texel and at its
 // run's base row. Answers how many texels it coloured or left, a whole number of fours.
 __attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const AuraColumnShade& c,
-                                                                       const AuraFlameTexel* texels,
+                                                                       const ReachTexel* texels,
                                                                        std::size_t count,
                                                                        const double* even) {
   std::size_t k = 0;
@@ -381,7 +381,7 @@ void auraLeanColumn(const AuraColumnShade& c, int blocks) {
 #endif
 }
 
-std::size_t auraShadePartialColumn(const AuraColumnShade& c, const AuraFlameTexel* texels,
+std::size_t auraShadePartialColumn(const AuraColumnShade& c, const ReachTexel* texels,
                                    std::size_t count, const double* even) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (cpuHasAvx2()) return auraShadePartialColumnAvx2(c, texels, count, even);

@@ -67,7 +67,7 @@ void auraLeanColumn(const AuraColumnShade& c, int blocks);
 // A partial still build's flame texels of column c.x: the noise from the column's even rows (row
 // y / 2 at even[y / 2], an odd row the mean of the rows either side), the catch at the texel and
 // at its run's base row. Answers how many texels it coloured or left, a whole number of fours.
-std::size_t auraShadePartialColumn(const AuraColumnShade& c, const AuraFlameTexel* texels,
+std::size_t auraShadePartialColumn(const AuraColumnShade& c, const ReachTexel* texels,
                                    std::size_t count, const double* even);
 
 // FireAuraGlow::rimLit of the aura `aura` at texel (x, y), for the texels the lanes leave out.

@@ -19,9 +19,9 @@ struct AuraTexelLanes {
   __m128i rows, run, baseRow;
   __m256d distance, noise;
 };
-__attribute__((target("avx2"))) inline AuraTexelLanes auraTexelLanes(const AuraFlameTexel* texels,
+__attribute__((target("avx2"))) inline AuraTexelLanes auraTexelLanes(const ReachTexel* texels,
                                                                      const double* even) {
-  static_assert(sizeof(AuraFlameTexel) == 16);
+  static_assert(sizeof(ReachTexel) == 16);
   const float* const at = reinterpret_cast<const float*>(texels);
   __m128 y = _mm_loadu_ps(at), run = _mm_loadu_ps(at + 4), base = _mm_loadu_ps(at + 8);
   __m128 distance = _mm_loadu_ps(at + 12);

@@ -369,7 +369,7 @@ void FireAuraGlow::buildFlame() {
             auraShadePartialColumn(columnShade, p.flame->texels.data() + k0, k1 - k0, even));
       }
       for (; k < k1; ++k) {
-        const AuraFlameTexel& t = p.flame->texels[k];
+        const ReachTexel& t = p.flame->texels[k];
         // Rows are not negative: halved by a shift, an odd row between its halves.
         const double* const pair = even + (std::uint32_t(t.y) >> 1);
         const double V = (t.y & 1) == 0 ? pair[0] : (pair[0] + pair[1]) / 2;

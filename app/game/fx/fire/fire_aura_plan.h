@@ -43,7 +43,7 @@ struct FireAuraGlow::Plan {
   // The flame texels and rings, which the same mask's plan with the field shares rather than
   // copies.
   struct Flame {
-    std::vector<AuraFlameTexel> texels;
+    std::vector<ReachTexel> texels;
     std::vector<std::uint32_t> columns;  // per window column its first flame texel, and the end
     std::vector<std::uint32_t> outline;
     std::vector<EdgeRingTexel> rings;
@@ -54,7 +54,7 @@ struct FireAuraGlow::Plan {
   std::shared_ptr<const Flame> flame;
 
   std::size_t bytes() const {
-    return (field ? field->bytes() : 0) + flame->texels.capacity() * sizeof(AuraFlameTexel) +
+    return (field ? field->bytes() : 0) + flame->texels.capacity() * sizeof(ReachTexel) +
            (flame->columns.capacity() + flame->outline.capacity()) * sizeof(std::uint32_t) +
            flame->rings.capacity() * sizeof(EdgeRingTexel) +
            (flame->outlineCatch.capacity() + flame->ringCatch.capacity()) * sizeof(double);

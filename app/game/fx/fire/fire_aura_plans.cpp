@@ -8,6 +8,7 @@
 #include "canvas/edge_rings.h"
 #include "canvas/grid_window.h"
 #include "canvas/mask_on_grid.h"
+#include "canvas/reach_texels.h"
 #include "canvas/resident_arena.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
@@ -385,10 +386,11 @@ void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* dis
                              const std::uint8_t* flags) {
   const int W = p.geo.W, n = p.geo.n;
 
-  const AuraFlameWindow window{
-      W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, std::max(1.0, 54.0 * n / 256) + 1};
+  // The halo of 5 texels is the one the build's shade fades over.
+  const ReachWindow window{
+      W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, 5, std::max(1.0, 54.0 * n / 256) + 1};
   auto flame = std::make_shared<Plan::Flame>();
-  findAuraFlameTexels(distance, flags, window, flame->texels, flame->columns);
+  findReachTexels(distance, flags, window, flame->texels, flame->columns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
   findEdgeRings(auraSquareMask(mask), {n, p.geo.b, p.geo.c, W, p.geo.H}, flame->outline,

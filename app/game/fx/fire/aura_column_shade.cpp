@@ -5,8 +5,8 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/heat_band_lanes.h"
 #include "canvas/indexed_lanes.h"
-#include "fx/fire/aura_lanes.h"
 
 namespace grivvet::game {
 
@@ -158,7 +158,7 @@ __attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c,
                     _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
   const int drawn =
       _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.18), _CMP_NLT_UQ)) & lanes;
-  if (drawn != 0) auraWriteHeat4(c.pixels + c.x, rows, c.W, heat, drawn, c.heat);
+  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows, c.W, heat, drawn, *c.bands);
 }
 
 // The leaning build's blocks of four rows of the column, from its bottom up (block b: rows
@@ -253,7 +253,7 @@ __attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const Aur
                                                                        const double* even) {
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const AuraTexelLanes t = auraTexelLanes(texels + k, even);
+    const ReachTexelLanes t = reachTexelLanes(texels + k, even);
     auraShade4(c, t.noise, t.distance, _mm256_cvtepi32_pd(t.run), t.rows, t.baseRow, 0xF);
   }
   return k;

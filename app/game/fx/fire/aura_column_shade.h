@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "canvas/edge_rings.h"
-#include "fx/fire/aura_plan_texels.h"
+#include "canvas/heat_bands.h"
+#include "canvas/reach_texels.h"
 #include "fx/fire/fire_texel_toolkit.h"
 
 namespace grivvet::game {
@@ -50,7 +51,7 @@ struct AuraColumnShade {
   bool partial;
   double reveal, N;
   int n, W;
-  const std::uint32_t* heat;
+  const HeatBands* bands;
   std::uint32_t* pixels;
 };
 

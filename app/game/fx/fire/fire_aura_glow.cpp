@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "canvas/grid_window.h"
+#include "canvas/heat_bands.h"
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/aura_column_shade.h"
-#include "fx/fire/aura_plan_texels.h"
 #include "fx/fire/fire_aura_plan.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fx_host.h"
@@ -200,6 +200,18 @@ void FireAuraGlow::buildFlame() {
                                       shown(kHeatColours[2]), shown(kHeatColours[3])};
   const std::uint32_t outlineShown = shown(kFireOutline);
   const std::uint32_t ringShown[2] = {shown(kOuterRing), shown(kInnerRing)};
+  // A flame texel's heat: its nearness over the halo of 5 texels round the body, or its height up
+  // a tongue as tall as 46 V V + 8 cells of 256 for its noise V, lifted by the noise; drawn from
+  // 0.18 up in four bands.
+  const HeatBands heatBands{5,
+                            46,
+                            8,
+                            n / 256.0,
+                            0.9,
+                            0.55,
+                            0.18,
+                            {0.35, 0.6, 0.95},
+                            {heatShown[0], heatShown[1], heatShown[2], heatShown[3]}};
 
   // The noise of one texel, on lattices looked up once a build rather than once a sample, and
   // with each column's and each row's part of the lattice sums worked out once.
@@ -242,7 +254,7 @@ void FireAuraGlow::buildFlame() {
   columnShade.N = n / 256.0;
   columnShade.n = n;
   columnShade.W = W;
-  columnShade.heat = heatShown;
+  columnShade.bands = &heatBands;
   columnShade.pixels = pixels;
   // The noise's columns and rows as lattice cells and fractions, for the four-lane reads of a
   // leaning build and of a partial build's rim.
@@ -301,8 +313,9 @@ void FireAuraGlow::buildFlame() {
   };
   auto shade = [&](std::size_t i, int x, int y, double S, int run, int baseRow, double V,
                    ColumnCatch& base) {
-    const double h = 1 - S / 5;
-    double o = 1, N = n / 256.0;
+    const HeatBands& b = heatBands;
+    const double h = 1 - S / b.halo;
+    double o = 1, N = b.scale;
     if (partial_) {
       if (base.row != baseRow) {
         base.value = caught(x, baseRow);
@@ -311,15 +324,15 @@ void FireAuraGlow::buildFlame() {
       o = h > 0 ? caught(x, y) : 0;
       N = base.value * n / 256;
     }
-    const double height = std::max(1.0, (46 * V * V + 8) * N);
+    const double height = std::max(1.0, (b.rise * V * V + b.base) * N);
     double l = 1 - run / height;
     if (partial_) l *= base.value;
-    const double heat = std::max(h * o, l) * (0.9 * V + 0.55);
-    if (heat < 0.18) return;
-    pixels[i] = heat < 0.35   ? heatShown[0]
-                : heat < 0.6  ? heatShown[1]
-                : heat < 0.95 ? heatShown[2]
-                              : heatShown[3];
+    const double heat = std::max(h * o, l) * (b.gain * V + b.lift);
+    if (heat < b.least) return;
+    pixels[i] = heat < b.bounds[0]   ? b.colours[0]
+                : heat < b.bounds[1] ? b.colours[1]
+                : heat < b.bounds[2] ? b.colours[2]
+                                     : b.colours[3];
   };
 
   if (!leaning) {
@@ -357,8 +370,7 @@ void FireAuraGlow::buildFlame() {
       auraColumnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       if (!partial_) {
-        auraShadeColumn(p.flame->texels.data() + k0, k1 - k0, even, n / 256.0, heatShown,
-                        pixels + x, W);
+        shadeHeatColumn(p.flame->texels.data() + k0, k1 - k0, even, heatBands, pixels + x, W);
         continue;
       }
       std::uint32_t k = k0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "canvas/edge_rings.h"
-#include "fx/fire/aura_plan_texels.h"
+#include "canvas/reach_texels.h"
 #include "fx/fire/fire_aura_glow.h"
 
 namespace grivvet::game {

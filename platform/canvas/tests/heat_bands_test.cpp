@@ -1,4 +1,8 @@
-// A still aura build's colours four texels a step match one at a time.
+// Texels coloured by heat in bands: the bands' bounds and the odd rows' noise on a small fixture,
+// and four texels a step texel for texel as one at a time, over columns that leave every count of
+// texels past the last four and heats on the bounds exactly.
+#include "canvas/heat_bands.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +13,48 @@
 #include <random>
 #include <vector>
 
-#include "fx/fire/aura_plan_texels.h"
-
-namespace grivvet::game {
+namespace grivvet {
 namespace {
+
+// A flame's heat round a shape, as the fire aura shows it.
+HeatBands flameBands(double scale) {
+  return {5,
+          46,
+          8,
+          scale,
+          0.9,
+          0.55,
+          0.18,
+          {0.35, 0.6, 0.95},
+          {0xFF010203u, 0xFF040506u, 0xFF070809u, 0xFF0A0B0Cu}};
+}
+
+TEST(HeatBands, ABandsLowerBoundBelongsToItAndAnOddRowTakesTheMeanNoise) {
+  // Far above any flag (run 10001) the heat is the nearness 1 - S / 5 times 0.9 V + 0.55 (1 at
+  // noise 0.5); on a flag (run 0) the height's 1 instead. Rows 0..5 of a column 3 wide, at
+  // column 1.
+  const std::vector<ReachTexel> texels{
+      {0, 10001, 0, 2.f},    // 0.6: band 2
+      {1, 10001, 1, 3.25f},  // 0.35 at noise (0.5 + 0.5) / 2: band 1
+      {2, 10001, 2, 4.5f},   // 0.1: too cool
+      {3, 10001, 3, 3.5f},   // 0.3 at noise (0.5 + 0.9) / 2, times 1.18: band 1
+      {4, 10001, 4, 4.f},    // 0.2 at noise 0.9, times 1.36: band 0
+      {5, 0, 5, 40.f}};      // 1 on its flag: band 3
+  const std::vector<double> even{0.5, 0.5, 0.9, 0.5};
+  const HeatBands bands = flameBands(1);
+  for (auto shade : {shadeHeatColumn, shadeHeatColumnPlain}) {
+    std::vector<std::uint32_t> pixels(18, 7);
+    shade(texels.data(), texels.size(), even.data(), bands, pixels.data() + 1, 3);
+    const std::uint32_t* const c = bands.colours;
+    EXPECT_EQ(pixels, (std::vector<std::uint32_t>{7, c[2], 7, 7, c[1], 7, 7, 7, 7,  //
+                                                  7, c[1], 7, 7, c[0], 7, 7, c[3], 7}));
+  }
+}
 
 // One column's flame texels, bottom up over rows top..0 with gaps, their fields drawn mostly
 // from the values the shading turns on: with the noise at 0.5 the heat's factor is 1, and
 // distances 3.25, 2 and 0.25 then put the heat on the bands' bounds 0.35, 0.6 and 0.95 exactly.
-std::vector<ReachTexel> columnTexels(int count, int top, std::uint32_t seed) {
+std::vector<ReachTexel> heatColumnTexels(int count, int top, std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   const float distances[] = {
@@ -34,7 +71,7 @@ std::vector<ReachTexel> columnTexels(int count, int top, std::uint32_t seed) {
   return texels;
 }
 
-TEST(AuraShadeColumn, FourTexelsAStepMatchOneAtATime) {
+TEST(HeatBands, FourTexelsAStepMatchOneAtATime) {
   struct Case {
     const char* name;
     int count, top;
@@ -56,12 +93,11 @@ TEST(AuraShadeColumn, FourTexelsAStepMatchOneAtATime) {
       {"a fighter's column", 400, 328, 1},
       {"a small mask's column", 60, 50, 32 / 256.0},
   };
-  const std::uint32_t heat[4] = {0xFF010203u, 0xFF040506u, 0xFF070809u, 0xFF0A0B0Cu};
   constexpr int W = 5, x = 2;
   int bands[5] = {};
   for (const Case& c : cases)
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-      const std::vector<ReachTexel> texels = columnTexels(c.count, c.top, seed);
+      const std::vector<ReachTexel> texels = heatColumnTexels(c.count, c.top, seed);
       std::mt19937 rng(seed + 100);
       std::uniform_real_distribution<double> u(0, 1);
       // Exactly the even rows the column reads.
@@ -70,13 +106,14 @@ TEST(AuraShadeColumn, FourTexelsAStepMatchOneAtATime) {
       std::vector<std::uint32_t> plain(std::size_t((c.top + 1) * W));
       for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = 0x5A000000u + std::uint32_t(i);
       std::vector<std::uint32_t> pixels = plain;
-      auraShadeColumnPlain(texels.data(), texels.size(), even.data(), c.N, heat, plain.data() + x,
-                           W);
-      auraShadeColumn(texels.data(), texels.size(), even.data(), c.N, heat, pixels.data() + x, W);
+      const HeatBands b = flameBands(c.N);
+      shadeHeatColumnPlain(texels.data(), texels.size(), even.data(), b, plain.data() + x, W);
+      shadeHeatColumn(texels.data(), texels.size(), even.data(), b, pixels.data() + x, W);
       SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
       ASSERT_EQ(pixels, plain);
       for (const ReachTexel& t : texels) {
         const std::uint32_t p = plain[std::size_t(t.y * W + x)];
+        const std::uint32_t* const heat = b.colours;
         ++bands[p == heat[0] ? 1 : p == heat[1] ? 2 : p == heat[2] ? 3 : p == heat[3] ? 4 : 0];
       }
     }
@@ -85,4 +122,4 @@ TEST(AuraShadeColumn, FourTexelsAStepMatchOneAtATime) {
 }
 
 }  // namespace
-}  // namespace grivvet::game
+}  // namespace grivvet

@@ -10,56 +10,8 @@
 
 namespace grivvet::game {
 
-void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis columns[2],
-                          const AuraNoiseRows& rows, int from, int count, double* out) {
-  for (int m = from; m < from + count; ++m) {
-    double v[2];
-    for (int k = 0; k < 2; ++k) {
-      const float* l = lattices[k];
-      const double tl = l[rows.top[k][m] + std::int32_t(columns[k].i0)];
-      const double tr = l[rows.top[k][m] + std::int32_t(columns[k].i1)];
-      const double bl = l[rows.bottom[k][m] + std::int32_t(columns[k].i0)];
-      const double br = l[rows.bottom[k][m] + std::int32_t(columns[k].i1)];
-      const double t = tl + (tr - tl) * columns[k].s, b = bl + (br - bl) * columns[k].s;
-      v[k] = t + (b - t) * rows.fraction[k][m];
-    }
-    out[m - from] = 0.65 * v[0] + 0.35 * v[1];
-  }
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
-
-// The same four rows at a time, with the same double operations (no fused multiply-add).
-__attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const lattices[2],
-                                                         const FireNoiseAxis columns[2],
-                                                         const AuraNoiseRows& rows, int from,
-                                                         int count, double* out) {
-  int j = 0;
-  for (; j + 4 <= count; j += 4) {
-    __m256d v[2];
-    for (int k = 0; k < 2; ++k) {
-      const float* l = lattices[k];
-      const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.top[k] + from + j));
-      const __m128i bottom =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.bottom[k] + from + j));
-      const __m128i left = _mm_set1_epi32(std::int32_t(columns[k].i0));
-      const __m128i right = _mm_set1_epi32(std::int32_t(columns[k].i1));
-      const __m256d tl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, left)));
-      const __m256d tr = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, right)));
-      const __m256d bl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, left)));
-      const __m256d br = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, right)));
-      const __m256d s = _mm256_set1_pd(columns[k].s);
-      const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
-      const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
-      v[k] = _mm256_add_pd(
-          t, _mm256_mul_pd(_mm256_sub_pd(b, t), _mm256_loadu_pd(rows.fraction[k] + from + j)));
-    }
-    _mm256_storeu_pd(out + j, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), v[0]),
-                                            _mm256_mul_pd(_mm256_set1_pd(0.35), v[1])));
-  }
-  auraColumnNoisePlain(lattices, columns, rows, from + j, count - j, out + j);
-}
 
 // fireRoundHalfAway four at a time: the truncation, then one up or down from the exact remainder.
 __attribute__((target("avx2"))) inline __m256d auraRoundHalfAway(__m256d v) {
@@ -365,14 +317,6 @@ bool auraColumnLanes() {
 #else
   return false;
 #endif
-}
-
-void auraColumnNoise(const float* const lattices[2], const FireNoiseAxis columns[2],
-                     const AuraNoiseRows& rows, int from, int count, double* out) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) return auraColumnNoiseAvx2(lattices, columns, rows, from, count, out);
-#endif
-  auraColumnNoisePlain(lattices, columns, rows, from, count, out);
 }
 
 void auraLeanColumn(const AuraColumnShade& c, int blocks) {

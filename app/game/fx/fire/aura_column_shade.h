@@ -1,7 +1,7 @@
 #pragma once
-// A fire aura build's shade four texels a step, where the processor has AVX2: the noise down a
-// column, a leaning build's columns, a partial still build's flame texels and a partial build's
-// rim, each with the same double operations as the build's texel by texel walk (the fallback).
+// A fire aura build's shade four texels a step, where the processor has AVX2: a leaning build's
+// columns, a partial still build's flame texels and a partial build's rim, each with the same
+// double operations as the build's texel by texel walk (the fallback).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,21 +13,6 @@
 #include "fx/fire/fire_texel_toolkit.h"
 
 namespace grivvet::game {
-
-// A flame texel's noise, 0.65 of lattice 41's sample and 0.35 of lattice 42's, down one column:
-// the column's part of each lattice sum fixed, the rows' parts from the even rows' fields.
-struct AuraNoiseRows {
-  const std::int32_t* top[2];
-  const std::int32_t* bottom[2];
-  const double* fraction[2];
-};
-// Rows from..from + count - 1 of the column into out[0..count - 1], four at a time where AVX2 is
-// present.
-void auraColumnNoise(const float* const lattices[2], const FireNoiseAxis columns[2],
-                     const AuraNoiseRows& rows, int from, int count, double* out);
-// The same one row at a time (where AVX2 is missing, and for tests).
-void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis columns[2],
-                          const AuraNoiseRows& rows, int from, int count, double* out);
 
 // What a build's column reads: for a leaning build the field (the window's, column by column), the
 // lean and the bounds of a drawn texel; for any the shade's inputs. The noise's and the catch

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "canvas/bilinear_column_samples.h"
 #include "canvas/grid_window.h"
 #include "canvas/heat_bands.h"
 #include "engine/sprite_blit.h"
@@ -352,12 +353,9 @@ void FireAuraGlow::buildFlame() {
         evenRowFraction_[std::size_t(k)][std::size_t(m)] = r.s;
       }
     }
-    const AuraNoiseRows rows{{evenRowTop_[0].data(), evenRowTop_[1].data()},
-                             {evenRowBottom_[0].data(), evenRowBottom_[1].data()},
-                             {evenRowFraction_[0].data(), evenRowFraction_[1].data()}};
-    const float* const lattices[2] = {lattice41, lattice42};
     const bool partialShaded = partial_ && auraColumnLanes();
     columnNoise_.resize(std::size_t(evenRows));
+    columnNoise42_.resize(std::size_t(evenRows));
     for (int x = p.x0; x <= p.x1; ++x) {
       ColumnCatch base;
       const std::size_t column = std::size_t(x - p.x0);
@@ -366,8 +364,17 @@ void FireAuraGlow::buildFlame() {
       // Bottom up: the first texel is the lowest.
       const int lowest = p.flame->texels[k1 - 1].y, highest = p.flame->texels[k0].y;
       const int from = (lowest & ~1) - evenFrom, to = ((highest + 1) & ~1) - evenFrom;
-      const FireNoiseAxis axes[2] = {noiseColumns_[column][0], noiseColumns_[column][1]};
-      auraColumnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
+      // Lattice 41's samples at 0.65 and lattice 42's at 0.35.
+      const int first = from / 2, count = (to - from) / 2 + 1;
+      double* const samples[2] = {columnNoise_.data(), columnNoise42_.data()};
+      for (std::size_t k = 0; k < 2; ++k) {
+        const FireNoiseAxis& axis = noiseColumns_[column][k];
+        bilinearColumnSamples(k == 0 ? lattice41 : lattice42, std::int32_t(axis.i0),
+                              std::int32_t(axis.i1), axis.s, evenRowTop_[k].data() + first,
+                              evenRowBottom_[k].data() + first, evenRowFraction_[k].data() + first,
+                              count, samples[k]);
+      }
+      for (int m = 0; m < count; ++m) samples[0][m] = 0.65 * samples[0][m] + 0.35 * samples[1][m];
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       if (!partial_) {
         shadeHeatColumn(p.flame->texels.data() + k0, k1 - k0, even, heatBands, pixels + x, W);

@@ -88,8 +88,9 @@ __attribute__((target("avx2"))) inline __m256d auraCaughtAt4(const AuraColumnSha
 __attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c, __m256d V,
                                                        __m256d distance, __m256d runs, __m128i rows,
                                                        __m128i baseRows, int lanes) {
+  const HeatBands& b = *c.bands;
   const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, _mm256_set1_pd(5.0)));
+  const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, _mm256_set1_pd(b.halo)));
   __m256d N = _mm256_set1_pd(c.N), o = one, baseCaught = one;
   if (c.partial) {
     baseCaught = auraCaughtAt4(c, baseRows);
@@ -99,18 +100,18 @@ __attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c,
   }
   // max(a, b) here is b unless a is greater, as std::max(b, a).
   const __m256d height = _mm256_max_pd(
-      _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(46.0), V), V),
-                                  _mm256_set1_pd(8.0)),
+      _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(b.rise), V), V),
+                                  _mm256_set1_pd(b.base)),
                     N),
       one);
   __m256d l = _mm256_sub_pd(one, _mm256_div_pd(runs, height));
   if (c.partial) l = _mm256_mul_pd(l, baseCaught);
-  const __m256d heat =
-      _mm256_mul_pd(_mm256_max_pd(l, _mm256_mul_pd(h, o)),
-                    _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
+  const __m256d heat = _mm256_mul_pd(
+      _mm256_max_pd(l, _mm256_mul_pd(h, o)),
+      _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(b.gain), V), _mm256_set1_pd(b.lift)));
   const int drawn =
-      _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.18), _CMP_NLT_UQ)) & lanes;
-  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows, c.W, heat, drawn, *c.bands);
+      _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(b.least), _CMP_NLT_UQ)) & lanes;
+  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows, c.W, heat, drawn, b);
 }
 
 // The leaning build's blocks of four rows of the column, from its bottom up (block b: rows
@@ -124,7 +125,7 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
   const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0);
   const __m256d reach = _mm256_set1_pd(c.reach);
   const __m256d lx = _mm256_set1_pd(c.leanX), ly = _mm256_set1_pd(c.leanY);
-  const __m256d five = _mm256_set1_pd(5.0), tallest = _mm256_set1_pd(c.tallest);
+  const __m256d halo = _mm256_set1_pd(c.bands->halo), tallest = _mm256_set1_pd(c.tallest);
   const __m128i none = _mm_setzero_si128(), oddBit = _mm_set1_epi32(1);
   const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
   auto laneMask = [laneBits](int bits) {
@@ -167,7 +168,7 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
     const __m256d distance = _mm256_blendv_pd(S, _mm256_cvtps_pd(loadIndexed4(c.distance, sample)),
                                               _mm256_castsi256_pd(_mm256_cvtepi32_epi64(sampled)));
     const __m256d runs = _mm256_cvtepi32_pd(run);
-    const __m256d coldMask = _mm256_and_pd(_mm256_cmp_pd(distance, five, _CMP_GE_OQ),
+    const __m256d coldMask = _mm256_and_pd(_mm256_cmp_pd(distance, halo, _CMP_GE_OQ),
                                            _mm256_cmp_pd(runs, tallest, _CMP_GE_OQ));
     const __m128i active = _mm_andnot_si128(laneMask(_mm256_movemask_pd(coldMask)), looked);
     if (_mm_movemask_ps(_mm_castsi128_ps(active)) == 0) continue;

@@ -400,8 +400,10 @@ void FireAuraGlow::buildFlame() {
     const double reach = 54.0 * n / 256 + 6;
     // A texel whose sample lies beyond the halo and at least the tallest tongue above its base
     // stays clear (its heat is not above 0), so neither its noise nor its shade is worked out.
-    const double tallest = std::max(1.0, (46.0 + 8) * (n / 256.0));
-    auto cold = [tallest](double S, int run) { return S >= 5 && run >= tallest; };
+    const double tallest = std::max(1.0, (heatBands.rise + heatBands.base) * heatBands.scale);
+    auto cold = [tallest, halo = heatBands.halo](double S, int run) {
+      return S >= halo && run >= tallest;
+    };
     // The field is the window's alone, column by column; its bounds and columns held in locals,
     // which the texels written cannot alias.
     const int x0 = p.x0, x1 = p.x1, y0 = p.y0, y1 = p.y1;

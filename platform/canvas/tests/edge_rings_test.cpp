@@ -59,37 +59,26 @@ TEST(EdgeRings, OutlineAndTwoRingsOfASmallSquare) {
 }
 
 TEST(EdgeRings, ThirtyTwoCellsAStepMatchTheWalkOverTheSetCells) {
-  // 33 cells a row leave one step's width less than 32 inside; 34 one step; 70 two and a tail.
-  const test::MaskOnGridCase cases[] = {
-      {"one cell", 1, 0.0, 1, 2, 2, 3},
-      {"small, grid clips the outline", 6, 0.2, 0, 0, 0, 0},
-      {"less than a step inside", 33, 0.05, 2, 9, 4, 10},
-      {"one step inside", 34, 0.05, 2, 9, 4, 10},
-      {"two steps and a tail", 70, 0.02, 4, 20, 8, 21},
-      {"all set", 64, 0.0, 4, 18, 8, 19},
-      {"speckled", 96, 0.3, 6, 27, 12, 28},
-      {"a fighter's size", 256, 0.01, 16, 72, 32, 73},
-  };
-  test::forEachMaskOnGrid(cases, [](const test::MaskOnGridCase& c, const test::RandomMask& mask,
-                                    const MaskPlacement& at) {
-    std::vector<std::uint32_t> plainOutline{5}, outline = plainOutline;
-    std::vector<EdgeRingTexel> plainRings, rings;
-    findEdgeRingsPlain(mask.view(), at, plainOutline, plainRings);
-    findEdgeRings(mask.view(), at, outline, rings);
-    ASSERT_EQ(outline, plainOutline);
-    ASSERT_EQ(rings.size(), plainRings.size());
-    for (std::size_t k = 0; k < rings.size(); ++k) {
-      ASSERT_EQ(rings[k].index, plainRings[k].index) << k;
-      ASSERT_EQ(rings[k].x, plainRings[k].x) << k;
-      ASSERT_EQ(rings[k].y, plainRings[k].y) << k;
-      ASSERT_EQ(rings[k].ring, plainRings[k].ring) << k;
-    }
-    // Both rings show wherever the set cells lie thick enough to hold the inner one.
-    if (c.n >= 34) {
-      EXPECT_TRUE(std::any_of(rings.begin(), rings.end(),
-                              [](const EdgeRingTexel& r) { return r.ring == 2; }));
-    }
-  });
+  test::forEachMaskOnGrid(
+      [](const test::MaskOnGridCase& c, const test::RandomMask& mask, const MaskPlacement& at) {
+        std::vector<std::uint32_t> plainOutline{5}, outline = plainOutline;
+        std::vector<EdgeRingTexel> plainRings, rings;
+        findEdgeRingsPlain(mask.view(), at, plainOutline, plainRings);
+        findEdgeRings(mask.view(), at, outline, rings);
+        ASSERT_EQ(outline, plainOutline);
+        ASSERT_EQ(rings.size(), plainRings.size());
+        for (std::size_t k = 0; k < rings.size(); ++k) {
+          ASSERT_EQ(rings[k].index, plainRings[k].index) << k;
+          ASSERT_EQ(rings[k].x, plainRings[k].x) << k;
+          ASSERT_EQ(rings[k].y, plainRings[k].y) << k;
+          ASSERT_EQ(rings[k].ring, plainRings[k].ring) << k;
+        }
+        // Both rings show wherever the set cells lie thick enough to hold the inner one.
+        if (c.n >= 34 && c.density <= 0.3) {
+          EXPECT_TRUE(std::any_of(rings.begin(), rings.end(),
+                                  [](const EdgeRingTexel& r) { return r.ring == 2; }));
+        }
+      });
 }
 
 }  // namespace

@@ -71,15 +71,17 @@ std::vector<ReachTexel> heatColumnTexels(int count, int top, std::uint32_t seed)
   return texels;
 }
 
+// A column of `count` texels from row `top` down, on a mask of N x 256 cells a side.
+struct HeatColumnCase {
+  const char* name;
+  int count, top;
+  double N;
+};
+
 TEST(HeatBands, FourTexelsAStepMatchOneAtATime) {
-  struct Case {
-    const char* name;
-    int count, top;
-    double N;
-  };
   // Counts 0 to 9 put every tail in play; the top row odd or even, its neighbour above the noise
   // the column holds.
-  const Case cases[] = {
+  const HeatColumnCase cases[] = {
       {"no texels", 0, 10, 1},
       {"one texel", 1, 0, 1},
       {"two texels", 2, 3, 1},
@@ -95,7 +97,7 @@ TEST(HeatBands, FourTexelsAStepMatchOneAtATime) {
   };
   constexpr int W = 5, x = 2;
   int bands[5] = {};
-  for (const Case& c : cases)
+  for (const HeatColumnCase& c : cases)
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
       const std::vector<ReachTexel> texels = heatColumnTexels(c.count, c.top, seed);
       std::mt19937 rng(seed + 100);

@@ -36,29 +36,19 @@ TEST(MaskOnGrid, SetCellsSeedTheFieldAndFlagTwoColumnsOut) {
 }
 
 TEST(MaskOnGrid, ManyCellsAStepMatchTheWalkOverTheSetCells) {
-  // Grids whose side margins are under two texels (flags two out fall off the grid), masks set
-  // on their edges, rows of every length past the last eight and thirty-two cells.
-  const test::MaskOnGridCase cases[] = {
-      {"one cell", 1, 0, 0, 0, 0, 1},
-      {"five cells, no margin", 5, 0.2, 0, 1, 0, 2},
-      {"nine cells, margin of one", 9, 0.2, 1, 2, 2, 3},
-      {"thirty-seven cells", 37, 0.1, 2, 10, 4, 11},
-      {"seventy cells, speckled", 70, 0.4, 4, 20, 8, 21},
-      {"a fighter's size", 256, 0.01, 16, 72, 32, 73},
-  };
-  test::forEachMaskOnGrid(cases, [](const test::MaskOnGridCase&, const test::RandomMask& mask,
-                                    const MaskPlacement& at) {
-    const std::size_t texels = std::size_t(at.W) * std::size_t(at.H);
-    std::vector<float> plainDistance(texels, 10000.f), distance = plainDistance;
-    std::vector<std::uint8_t> plainFlags(texels, 0), flags = plainFlags;
-    const GridWindow plain =
-        layMaskOnGridPlain(mask.view(), at, plainDistance.data(), plainFlags.data());
-    const GridWindow wide = layMaskOnGrid(mask.view(), at, distance.data(), flags.data());
-    EXPECT_EQ((std::vector<int>{wide.W, wide.H, wide.x0, wide.x1, wide.y0, wide.y1}),
-              (std::vector<int>{plain.W, plain.H, plain.x0, plain.x1, plain.y0, plain.y1}));
-    ASSERT_EQ(flags, plainFlags);
-    ASSERT_EQ(0, std::memcmp(distance.data(), plainDistance.data(), texels * 4));
-  });
+  test::forEachMaskOnGrid(
+      [](const test::MaskOnGridCase&, const test::RandomMask& mask, const MaskPlacement& at) {
+        const std::size_t texels = std::size_t(at.W) * std::size_t(at.H);
+        std::vector<float> plainDistance(texels, 10000.f), distance = plainDistance;
+        std::vector<std::uint8_t> plainFlags(texels, 0), flags = plainFlags;
+        const GridWindow plain =
+            layMaskOnGridPlain(mask.view(), at, plainDistance.data(), plainFlags.data());
+        const GridWindow wide = layMaskOnGrid(mask.view(), at, distance.data(), flags.data());
+        EXPECT_EQ((std::vector<int>{wide.W, wide.H, wide.x0, wide.x1, wide.y0, wide.y1}),
+                  (std::vector<int>{plain.W, plain.H, plain.x0, plain.x1, plain.y0, plain.y1}));
+        ASSERT_EQ(flags, plainFlags);
+        ASSERT_EQ(0, std::memcmp(distance.data(), plainDistance.data(), texels * 4));
+      });
   // No set cell: nothing written, the window empty.
   const std::vector<std::uint8_t> none(64, 0);
   std::vector<float> distance(12 * 12, 10000.f);

@@ -51,9 +51,30 @@ struct MaskOnGridCase {
   int b, c, extraW, extraH;
 };
 
-template <std::size_t N, class Check>
-void forEachMaskOnGrid(const MaskOnGridCase (&cases)[N], Check check) {
-  for (const MaskOnGridCase& c : cases)
+// Grids whose side margins are under two texels (texels two out fall off the grid) or none at
+// all, masks set on their edges, and rows of every length past the last eight and thirty-two
+// cells: 33 cells a row leave one step's width less than 32 inside, 34 one step, 70 two and a
+// tail.
+inline constexpr MaskOnGridCase kMaskOnGridCases[] = {
+    {"one cell", 1, 0, 0, 0, 0, 1},
+    {"one cell, margins of one and two", 1, 0.0, 1, 2, 2, 3},
+    {"five cells, no margin", 5, 0.2, 0, 1, 0, 2},
+    {"six cells, the grid the mask's size", 6, 0.2, 0, 0, 0, 0},
+    {"nine cells, margin of one", 9, 0.2, 1, 2, 2, 3},
+    {"less than a step inside", 33, 0.05, 2, 9, 4, 10},
+    {"one step inside", 34, 0.05, 2, 9, 4, 10},
+    {"thirty-seven cells", 37, 0.1, 2, 10, 4, 11},
+    {"all set", 64, 0.0, 4, 18, 8, 19},
+    {"two steps and a tail", 70, 0.02, 4, 20, 8, 21},
+    {"seventy cells, speckled", 70, 0.4, 4, 20, 8, 21},
+    {"ninety-six cells, speckled", 96, 0.3, 6, 27, 12, 28},
+    {"a fighter's size", 256, 0.01, 16, 72, 32, 73},
+};
+
+// Calls check(case, mask, placement) for four seeds of each case.
+template <class Check>
+void forEachMaskOnGrid(Check check) {
+  for (const MaskOnGridCase& c : kMaskOnGridCases)
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE(::testing::Message() << c.name << ", seed " << seed);
       check(c, randomMask(c.n, c.density, seed),

@@ -5,6 +5,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/bilinear_lanes.h"
 #include "canvas/heat_band_lanes.h"
 #include "canvas/indexed_lanes.h"
 
@@ -31,13 +32,7 @@ __attribute__((target("avx2"))) inline __m256d auraLatticeNoise4(const float* l,
   const __m128i right = _mm_and_si128(_mm_add_epi32(column, one), wrap);
   const __m128i top = _mm_slli_epi32(row, 8);
   const __m128i bottom = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(row, one), wrap), 8);
-  const __m256d tl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, column)));
-  const __m256d tr = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, right)));
-  const __m256d bl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, column)));
-  const __m256d br = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, right)));
-  const __m256d upper = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
-  const __m256d lower = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
-  return _mm256_add_pd(upper, _mm256_mul_pd(_mm256_sub_pd(lower, upper), t));
+  return bilinearLanes4(l, top, bottom, column, right, s, t);
 }
 
 // std::clamp(v, lo, hi) four at a time (equal bounds give the same values).

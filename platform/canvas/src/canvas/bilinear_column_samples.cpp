@@ -5,7 +5,7 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
-#include "canvas/indexed_lanes.h"
+#include "canvas/bilinear_lanes.h"
 
 namespace grivvet {
 
@@ -34,14 +34,8 @@ __attribute__((target("avx2"))) void bilinearColumnSamplesAvx2(
   for (; m + 4 <= count; m += 4) {
     const __m128i t4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + m));
     const __m128i b4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + m));
-    const __m256d tl = _mm256_cvtps_pd(loadIndexed4(lattice, _mm_add_epi32(t4, l)));
-    const __m256d tr = _mm256_cvtps_pd(loadIndexed4(lattice, _mm_add_epi32(t4, r)));
-    const __m256d bl = _mm256_cvtps_pd(loadIndexed4(lattice, _mm_add_epi32(b4, l)));
-    const __m256d br = _mm256_cvtps_pd(loadIndexed4(lattice, _mm_add_epi32(b4, r)));
-    const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
-    const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
-    _mm256_storeu_pd(out + m, _mm256_add_pd(t, _mm256_mul_pd(_mm256_sub_pd(b, t),
-                                                             _mm256_loadu_pd(fraction + m))));
+    _mm256_storeu_pd(out + m,
+                     bilinearLanes4(lattice, t4, b4, l, r, s, _mm256_loadu_pd(fraction + m)));
   }
   bilinearColumnSamplesPlain(lattice, left, right, columnFraction, top + m, bottom + m,
                              fraction + m, count - m, out + m);

@@ -5,61 +5,14 @@
 #endif
 
 #include "canvas/avx2_pixels.h"
+#include "canvas/bilinear_lanes.h"
+#include "canvas/heat_band_lanes.h"
 #include "canvas/indexed_lanes.h"
-#include "fx/fire/aura_lanes.h"
 
 namespace grivvet::game {
 
-void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis columns[2],
-                          const AuraNoiseRows& rows, int from, int count, double* out) {
-  for (int m = from; m < from + count; ++m) {
-    double v[2];
-    for (int k = 0; k < 2; ++k) {
-      const float* l = lattices[k];
-      const double tl = l[rows.top[k][m] + std::int32_t(columns[k].i0)];
-      const double tr = l[rows.top[k][m] + std::int32_t(columns[k].i1)];
-      const double bl = l[rows.bottom[k][m] + std::int32_t(columns[k].i0)];
-      const double br = l[rows.bottom[k][m] + std::int32_t(columns[k].i1)];
-      const double t = tl + (tr - tl) * columns[k].s, b = bl + (br - bl) * columns[k].s;
-      v[k] = t + (b - t) * rows.fraction[k][m];
-    }
-    out[m - from] = 0.65 * v[0] + 0.35 * v[1];
-  }
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
-
-// The same four rows at a time, with the same double operations (no fused multiply-add).
-__attribute__((target("avx2"))) void auraColumnNoiseAvx2(const float* const lattices[2],
-                                                         const FireNoiseAxis columns[2],
-                                                         const AuraNoiseRows& rows, int from,
-                                                         int count, double* out) {
-  int j = 0;
-  for (; j + 4 <= count; j += 4) {
-    __m256d v[2];
-    for (int k = 0; k < 2; ++k) {
-      const float* l = lattices[k];
-      const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.top[k] + from + j));
-      const __m128i bottom =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.bottom[k] + from + j));
-      const __m128i left = _mm_set1_epi32(std::int32_t(columns[k].i0));
-      const __m128i right = _mm_set1_epi32(std::int32_t(columns[k].i1));
-      const __m256d tl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, left)));
-      const __m256d tr = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, right)));
-      const __m256d bl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, left)));
-      const __m256d br = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, right)));
-      const __m256d s = _mm256_set1_pd(columns[k].s);
-      const __m256d t = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
-      const __m256d b = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
-      v[k] = _mm256_add_pd(
-          t, _mm256_mul_pd(_mm256_sub_pd(b, t), _mm256_loadu_pd(rows.fraction[k] + from + j)));
-    }
-    _mm256_storeu_pd(out + j, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), v[0]),
-                                            _mm256_mul_pd(_mm256_set1_pd(0.35), v[1])));
-  }
-  auraColumnNoisePlain(lattices, columns, rows, from + j, count - j, out + j);
-}
 
 // fireRoundHalfAway four at a time: the truncation, then one up or down from the exact remainder.
 __attribute__((target("avx2"))) inline __m256d auraRoundHalfAway(__m256d v) {
@@ -79,13 +32,7 @@ __attribute__((target("avx2"))) inline __m256d auraLatticeNoise4(const float* l,
   const __m128i right = _mm_and_si128(_mm_add_epi32(column, one), wrap);
   const __m128i top = _mm_slli_epi32(row, 8);
   const __m128i bottom = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(row, one), wrap), 8);
-  const __m256d tl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, column)));
-  const __m256d tr = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(top, right)));
-  const __m256d bl = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, column)));
-  const __m256d br = _mm256_cvtps_pd(loadIndexed4(l, _mm_add_epi32(bottom, right)));
-  const __m256d upper = _mm256_add_pd(tl, _mm256_mul_pd(_mm256_sub_pd(tr, tl), s));
-  const __m256d lower = _mm256_add_pd(bl, _mm256_mul_pd(_mm256_sub_pd(br, bl), s));
-  return _mm256_add_pd(upper, _mm256_mul_pd(_mm256_sub_pd(lower, upper), t));
+  return bilinearLanes4(l, top, bottom, column, right, s, t);
 }
 
 // std::clamp(v, lo, hi) four at a time (equal bounds give the same values).
@@ -136,8 +83,9 @@ __attribute__((target("avx2"))) inline __m256d auraCaughtAt4(const AuraColumnSha
 __attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c, __m256d V,
                                                        __m256d distance, __m256d runs, __m128i rows,
                                                        __m128i baseRows, int lanes) {
+  const HeatBands& b = *c.bands;
   const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, _mm256_set1_pd(5.0)));
+  const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, _mm256_set1_pd(b.halo)));
   __m256d N = _mm256_set1_pd(c.N), o = one, baseCaught = one;
   if (c.partial) {
     baseCaught = auraCaughtAt4(c, baseRows);
@@ -147,18 +95,18 @@ __attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c,
   }
   // max(a, b) here is b unless a is greater, as std::max(b, a).
   const __m256d height = _mm256_max_pd(
-      _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(46.0), V), V),
-                                  _mm256_set1_pd(8.0)),
+      _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(b.rise), V), V),
+                                  _mm256_set1_pd(b.base)),
                     N),
       one);
   __m256d l = _mm256_sub_pd(one, _mm256_div_pd(runs, height));
   if (c.partial) l = _mm256_mul_pd(l, baseCaught);
-  const __m256d heat =
-      _mm256_mul_pd(_mm256_max_pd(l, _mm256_mul_pd(h, o)),
-                    _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
+  const __m256d heat = _mm256_mul_pd(
+      _mm256_max_pd(l, _mm256_mul_pd(h, o)),
+      _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(b.gain), V), _mm256_set1_pd(b.lift)));
   const int drawn =
-      _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(0.18), _CMP_NLT_UQ)) & lanes;
-  if (drawn != 0) auraWriteHeat4(c.pixels + c.x, rows, c.W, heat, drawn, c.heat);
+      _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(b.least), _CMP_NLT_UQ)) & lanes;
+  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows, c.W, heat, drawn, b);
 }
 
 // The leaning build's blocks of four rows of the column, from its bottom up (block b: rows
@@ -172,7 +120,7 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
   const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0);
   const __m256d reach = _mm256_set1_pd(c.reach);
   const __m256d lx = _mm256_set1_pd(c.leanX), ly = _mm256_set1_pd(c.leanY);
-  const __m256d five = _mm256_set1_pd(5.0), tallest = _mm256_set1_pd(c.tallest);
+  const __m256d halo = _mm256_set1_pd(c.bands->halo), tallest = _mm256_set1_pd(c.tallest);
   const __m128i none = _mm_setzero_si128(), oddBit = _mm_set1_epi32(1);
   const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
   auto laneMask = [laneBits](int bits) {
@@ -215,7 +163,7 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
     const __m256d distance = _mm256_blendv_pd(S, _mm256_cvtps_pd(loadIndexed4(c.distance, sample)),
                                               _mm256_castsi256_pd(_mm256_cvtepi32_epi64(sampled)));
     const __m256d runs = _mm256_cvtepi32_pd(run);
-    const __m256d coldMask = _mm256_and_pd(_mm256_cmp_pd(distance, five, _CMP_GE_OQ),
+    const __m256d coldMask = _mm256_and_pd(_mm256_cmp_pd(distance, halo, _CMP_GE_OQ),
                                            _mm256_cmp_pd(runs, tallest, _CMP_GE_OQ));
     const __m128i active = _mm_andnot_si128(laneMask(_mm256_movemask_pd(coldMask)), looked);
     if (_mm_movemask_ps(_mm_castsi128_ps(active)) == 0) continue;
@@ -248,12 +196,12 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
 // even[y / 2], an odd row the mean of the rows either side), the catch at the texel and at its
 // run's base row. Answers how many texels it coloured or left, a whole number of fours.
 __attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const AuraColumnShade& c,
-                                                                       const AuraFlameTexel* texels,
+                                                                       const ReachTexel* texels,
                                                                        std::size_t count,
                                                                        const double* even) {
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    const AuraTexelLanes t = auraTexelLanes(texels + k, even);
+    const ReachTexelLanes t = reachTexelLanes(texels + k, even);
     auraShade4(c, t.noise, t.distance, _mm256_cvtepi32_pd(t.run), t.rows, t.baseRow, 0xF);
   }
   return k;
@@ -313,7 +261,7 @@ struct AuraOutlineAt {
 
 // The grid columns and rows of four ring texels.
 struct AuraRingAt {
-  const AuraRingTexel* r;
+  const EdgeRingTexel* r;
   __attribute__((target("avx2"))) void operator()(__m128i& x, __m128i& y) const {
     x = _mm_setr_epi32(r[0].x, r[1].x, r[2].x, r[3].x);
     y = _mm_setr_epi32(r[0].y, r[1].y, r[2].y, r[3].y);
@@ -325,7 +273,7 @@ struct AuraRingAt {
 // answers for the last few of each list.
 __attribute__((target("avx2"))) void auraLightRimAvx2(
     const AuraColumnShade& c, const std::vector<std::uint32_t>& outline, const double* outlineCatch,
-    const std::vector<AuraRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
+    const std::vector<EdgeRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
     const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura) {
   std::uint32_t* const pixels = c.pixels;
   std::size_t k = 0;
@@ -345,13 +293,13 @@ __attribute__((target("avx2"))) void auraLightRimAvx2(
   }
   k = 0;
   for (; k + 4 <= rings.size(); k += 4) {
-    const AuraRingTexel* const r = rings.data() + k;
+    const EdgeRingTexel* const r = rings.data() + k;
     const int lit = auraRimLit4(c, ringCatch + k, 0.8, 0xF, AuraRingAt{r}, rimLit, aura);
     for (int lane = 0; lane < 4; ++lane)
       if ((lit >> lane) & 1) pixels[r[lane].index] = ringColours[r[lane].ring == 1 ? 0 : 1];
   }
   for (; k < rings.size(); ++k) {
-    const AuraRingTexel& r = rings[k];
+    const EdgeRingTexel& r = rings[k];
     if (rimLit(aura, r.x, r.y, 0.8)) pixels[r.index] = ringColours[r.ring == 1 ? 0 : 1];
   }
 }
@@ -367,21 +315,13 @@ bool auraColumnLanes() {
 #endif
 }
 
-void auraColumnNoise(const float* const lattices[2], const FireNoiseAxis columns[2],
-                     const AuraNoiseRows& rows, int from, int count, double* out) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (cpuHasAvx2()) return auraColumnNoiseAvx2(lattices, columns, rows, from, count, out);
-#endif
-  auraColumnNoisePlain(lattices, columns, rows, from, count, out);
-}
-
 void auraLeanColumn(const AuraColumnShade& c, int blocks) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (cpuHasAvx2()) auraLeanColumnAvx2(c, blocks);
 #endif
 }
 
-std::size_t auraShadePartialColumn(const AuraColumnShade& c, const AuraFlameTexel* texels,
+std::size_t auraShadePartialColumn(const AuraColumnShade& c, const ReachTexel* texels,
                                    std::size_t count, const double* even) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (cpuHasAvx2()) return auraShadePartialColumnAvx2(c, texels, count, even);
@@ -390,7 +330,7 @@ std::size_t auraShadePartialColumn(const AuraColumnShade& c, const AuraFlameTexe
 }
 
 void auraLightRim(const AuraColumnShade& c, const std::vector<std::uint32_t>& outline,
-                  const double* outlineCatch, const std::vector<AuraRingTexel>& rings,
+                  const double* outlineCatch, const std::vector<EdgeRingTexel>& rings,
                   const double* ringCatch, std::uint32_t outlineColour,
                   const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura) {
 #if defined(__x86_64__) && defined(__GNUC__)

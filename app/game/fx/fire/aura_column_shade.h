@@ -1,31 +1,18 @@
 #pragma once
-// A fire aura build's shade four texels a step, where the processor has AVX2: the noise down a
-// column, a leaning build's columns, a partial still build's flame texels and a partial build's
-// rim, each with the same double operations as the build's texel by texel walk (the fallback).
+// A fire aura build's shade four texels a step, where the processor has AVX2: a leaning build's
+// columns, a partial still build's flame texels and a partial build's rim, each with the same
+// double operations as the build's texel by texel walk (the fallback).
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "fx/fire/aura_plan_texels.h"
+#include "canvas/edge_rings.h"
+#include "canvas/heat_bands.h"
+#include "canvas/reach_texels.h"
 #include "fx/fire/fire_texel_toolkit.h"
 
 namespace grivvet::game {
-
-// A flame texel's noise, 0.65 of lattice 41's sample and 0.35 of lattice 42's, down one column:
-// the column's part of each lattice sum fixed, the rows' parts from the even rows' fields.
-struct AuraNoiseRows {
-  const std::int32_t* top[2];
-  const std::int32_t* bottom[2];
-  const double* fraction[2];
-};
-// Rows from..from + count - 1 of the column into out[0..count - 1], four at a time where AVX2 is
-// present.
-void auraColumnNoise(const float* const lattices[2], const FireNoiseAxis columns[2],
-                     const AuraNoiseRows& rows, int from, int count, double* out);
-// The same one row at a time (where AVX2 is missing, and for tests).
-void auraColumnNoisePlain(const float* const lattices[2], const FireNoiseAxis columns[2],
-                          const AuraNoiseRows& rows, int from, int count, double* out);
 
 // What a build's column reads: for a leaning build the field (the window's, column by column), the
 // lean and the bounds of a drawn texel; for any the shade's inputs. The noise's and the catch
@@ -49,7 +36,7 @@ struct AuraColumnShade {
   bool partial;
   double reveal, N;
   int n, W;
-  const std::uint32_t* heat;
+  const HeatBands* bands;
   std::uint32_t* pixels;
 };
 
@@ -66,7 +53,7 @@ void auraLeanColumn(const AuraColumnShade& c, int blocks);
 // A partial still build's flame texels of column c.x: the noise from the column's even rows (row
 // y / 2 at even[y / 2], an odd row the mean of the rows either side), the catch at the texel and
 // at its run's base row. Answers how many texels it coloured or left, a whole number of fours.
-std::size_t auraShadePartialColumn(const AuraColumnShade& c, const AuraFlameTexel* texels,
+std::size_t auraShadePartialColumn(const AuraColumnShade& c, const ReachTexel* texels,
                                    std::size_t count, const double* even);
 
 // FireAuraGlow::rimLit of the aura `aura` at texel (x, y), for the texels the lanes leave out.
@@ -75,7 +62,7 @@ using AuraRimLit = bool (*)(const void* aura, int x, int y, double strength);
 // texels still clear that are lit, then the lit ring texels (ringColours: the outer ring's, then
 // the inner one's).
 void auraLightRim(const AuraColumnShade& c, const std::vector<std::uint32_t>& outline,
-                  const double* outlineCatch, const std::vector<AuraRingTexel>& rings,
+                  const double* outlineCatch, const std::vector<EdgeRingTexel>& rings,
                   const double* ringCatch, std::uint32_t outlineColour,
                   const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura);
 

@@ -7,12 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "canvas/bilinear_column_samples.h"
 #include "canvas/grid_window.h"
+#include "canvas/heat_bands.h"
 #include "engine/sprite_blit.h"
 #include "engine/sprite_component.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/aura_column_shade.h"
-#include "fx/fire/aura_plan_texels.h"
 #include "fx/fire/fire_aura_plan.h"
 #include "fx/fire/fire_texel_toolkit.h"
 #include "fx/fx_host.h"
@@ -200,6 +201,18 @@ void FireAuraGlow::buildFlame() {
                                       shown(kHeatColours[2]), shown(kHeatColours[3])};
   const std::uint32_t outlineShown = shown(kFireOutline);
   const std::uint32_t ringShown[2] = {shown(kOuterRing), shown(kInnerRing)};
+  // A flame texel's heat: its nearness over the halo of 5 texels round the body, or its height up
+  // a tongue as tall as 46 V V + 8 cells of 256 for its noise V, lifted by the noise; drawn from
+  // 0.18 up in four bands.
+  const HeatBands heatBands{5,
+                            46,
+                            8,
+                            n / 256.0,
+                            0.9,
+                            0.55,
+                            0.18,
+                            {0.35, 0.6, 0.95},
+                            {heatShown[0], heatShown[1], heatShown[2], heatShown[3]}};
 
   // The noise of one texel, on lattices looked up once a build rather than once a sample, and
   // with each column's and each row's part of the lattice sums worked out once.
@@ -242,7 +255,7 @@ void FireAuraGlow::buildFlame() {
   columnShade.N = n / 256.0;
   columnShade.n = n;
   columnShade.W = W;
-  columnShade.heat = heatShown;
+  columnShade.bands = &heatBands;
   columnShade.pixels = pixels;
   // The noise's columns and rows as lattice cells and fractions, for the four-lane reads of a
   // leaning build and of a partial build's rim.
@@ -301,8 +314,9 @@ void FireAuraGlow::buildFlame() {
   };
   auto shade = [&](std::size_t i, int x, int y, double S, int run, int baseRow, double V,
                    ColumnCatch& base) {
-    const double h = 1 - S / 5;
-    double o = 1, N = n / 256.0;
+    const HeatBands& b = heatBands;
+    const double h = 1 - S / b.halo;
+    double o = 1, N = b.scale;
     if (partial_) {
       if (base.row != baseRow) {
         base.value = caught(x, baseRow);
@@ -311,15 +325,15 @@ void FireAuraGlow::buildFlame() {
       o = h > 0 ? caught(x, y) : 0;
       N = base.value * n / 256;
     }
-    const double height = std::max(1.0, (46 * V * V + 8) * N);
+    const double height = std::max(1.0, (b.rise * V * V + b.base) * N);
     double l = 1 - run / height;
     if (partial_) l *= base.value;
-    const double heat = std::max(h * o, l) * (0.9 * V + 0.55);
-    if (heat < 0.18) return;
-    pixels[i] = heat < 0.35   ? heatShown[0]
-                : heat < 0.6  ? heatShown[1]
-                : heat < 0.95 ? heatShown[2]
-                              : heatShown[3];
+    const double heat = std::max(h * o, l) * (b.gain * V + b.lift);
+    if (heat < b.least) return;
+    pixels[i] = heat < b.bounds[0]   ? b.colours[0]
+                : heat < b.bounds[1] ? b.colours[1]
+                : heat < b.bounds[2] ? b.colours[2]
+                                     : b.colours[3];
   };
 
   if (!leaning) {
@@ -339,12 +353,9 @@ void FireAuraGlow::buildFlame() {
         evenRowFraction_[std::size_t(k)][std::size_t(m)] = r.s;
       }
     }
-    const AuraNoiseRows rows{{evenRowTop_[0].data(), evenRowTop_[1].data()},
-                             {evenRowBottom_[0].data(), evenRowBottom_[1].data()},
-                             {evenRowFraction_[0].data(), evenRowFraction_[1].data()}};
-    const float* const lattices[2] = {lattice41, lattice42};
     const bool partialShaded = partial_ && auraColumnLanes();
     columnNoise_.resize(std::size_t(evenRows));
+    columnNoise42_.resize(std::size_t(evenRows));
     for (int x = p.x0; x <= p.x1; ++x) {
       ColumnCatch base;
       const std::size_t column = std::size_t(x - p.x0);
@@ -353,12 +364,20 @@ void FireAuraGlow::buildFlame() {
       // Bottom up: the first texel is the lowest.
       const int lowest = p.flame->texels[k1 - 1].y, highest = p.flame->texels[k0].y;
       const int from = (lowest & ~1) - evenFrom, to = ((highest + 1) & ~1) - evenFrom;
-      const FireNoiseAxis axes[2] = {noiseColumns_[column][0], noiseColumns_[column][1]};
-      auraColumnNoise(lattices, axes, rows, from / 2, (to - from) / 2 + 1, columnNoise_.data());
+      // Lattice 41's samples at 0.65 and lattice 42's at 0.35.
+      const int first = from / 2, count = (to - from) / 2 + 1;
+      double* const samples[2] = {columnNoise_.data(), columnNoise42_.data()};
+      for (std::size_t k = 0; k < 2; ++k) {
+        const FireNoiseAxis& axis = noiseColumns_[column][k];
+        bilinearColumnSamples(k == 0 ? lattice41 : lattice42, std::int32_t(axis.i0),
+                              std::int32_t(axis.i1), axis.s, evenRowTop_[k].data() + first,
+                              evenRowBottom_[k].data() + first, evenRowFraction_[k].data() + first,
+                              count, samples[k]);
+      }
+      for (int m = 0; m < count; ++m) samples[0][m] = 0.65 * samples[0][m] + 0.35 * samples[1][m];
       const double* const even = columnNoise_.data() - (from + evenFrom) / 2;
       if (!partial_) {
-        auraShadeColumn(p.flame->texels.data() + k0, k1 - k0, even, n / 256.0, heatShown,
-                        pixels + x, W);
+        shadeHeatColumn(p.flame->texels.data() + k0, k1 - k0, even, heatBands, pixels + x, W);
         continue;
       }
       std::uint32_t k = k0;
@@ -369,7 +388,7 @@ void FireAuraGlow::buildFlame() {
             auraShadePartialColumn(columnShade, p.flame->texels.data() + k0, k1 - k0, even));
       }
       for (; k < k1; ++k) {
-        const AuraFlameTexel& t = p.flame->texels[k];
+        const ReachTexel& t = p.flame->texels[k];
         // Rows are not negative: halved by a shift, an odd row between its halves.
         const double* const pair = even + (std::uint32_t(t.y) >> 1);
         const double V = (t.y & 1) == 0 ? pair[0] : (pair[0] + pair[1]) / 2;
@@ -381,8 +400,10 @@ void FireAuraGlow::buildFlame() {
     const double reach = 54.0 * n / 256 + 6;
     // A texel whose sample lies beyond the halo and at least the tallest tongue above its base
     // stays clear (its heat is not above 0), so neither its noise nor its shade is worked out.
-    const double tallest = std::max(1.0, (46.0 + 8) * (n / 256.0));
-    auto cold = [tallest](double S, int run) { return S >= 5 && run >= tallest; };
+    const double tallest = std::max(1.0, (heatBands.rise + heatBands.base) * heatBands.scale);
+    auto cold = [tallest, halo = heatBands.halo](double S, int run) {
+      return S >= halo && run >= tallest;
+    };
     // The field is the window's alone, column by column; its bounds and columns held in locals,
     // which the texels written cannot alias.
     const int x0 = p.x0, x1 = p.x1, y0 = p.y0, y1 = p.y1;
@@ -446,7 +467,7 @@ void FireAuraGlow::buildFlame() {
   if (!partial_) {
     for (const std::uint32_t t : p.flame->outline)
       if (pixels[t] == 0) pixels[t] = outlineShown;
-    for (const AuraRingTexel& r : p.flame->rings) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
+    for (const EdgeRingTexel& r : p.flame->rings) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
   } else if (laneNoise) {
     auraLightRim(
         columnShade, p.flame->outline, p.flame->outlineCatch.data(), p.flame->rings,
@@ -458,7 +479,7 @@ void FireAuraGlow::buildFlame() {
   } else {
     for (const std::uint32_t t : p.flame->outline)
       if (pixels[t] == 0 && rimLit(int(t) % W, int(t) / W, 0.6)) pixels[t] = outlineShown;
-    for (const AuraRingTexel& r : p.flame->rings)
+    for (const EdgeRingTexel& r : p.flame->rings)
       if (rimLit(r.x, r.y, 0.8)) pixels[r.index] = ringShown[r.ring == 1 ? 0 : 1];
   }
 

@@ -143,10 +143,10 @@ class FireAuraGlow : public Component {
   std::shared_ptr<const Plan> plan_;
   std::vector<std::array<FireNoiseAxis, 2>> noiseColumns_, noiseRows_;
   // The even noise rows split by field (each lattice's row offsets and fraction), and one
-  // column's samples down them.
+  // column's samples down them: the noise, and lattice 42's part of it.
   std::array<std::vector<std::int32_t>, 2> evenRowTop_, evenRowBottom_;
   std::array<std::vector<double>, 2> evenRowFraction_;
-  std::vector<double> columnNoise_;
+  std::vector<double> columnNoise_, columnNoise42_;
   // The noise columns and rows, and catch rows, as lattice cells and fractions (the four-lane
   // reads of a leaning build and of a partial build's rim).
   std::array<std::vector<std::int32_t>, 2> noiseColumnCells_, noiseRowCells_;

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "fx/fire/aura_plan_texels.h"
+#include "canvas/edge_rings.h"
+#include "canvas/reach_texels.h"
 #include "fx/fire/fire_aura_glow.h"
 
 namespace grivvet::game {
@@ -42,10 +43,10 @@ struct FireAuraGlow::Plan {
   // The flame texels and rings, which the same mask's plan with the field shares rather than
   // copies.
   struct Flame {
-    std::vector<AuraFlameTexel> texels;
+    std::vector<ReachTexel> texels;
     std::vector<std::uint32_t> columns;  // per window column its first flame texel, and the end
     std::vector<std::uint32_t> outline;
-    std::vector<AuraRingTexel> rings;
+    std::vector<EdgeRingTexel> rings;
     // The catch noise's sample at each outline and ring texel, which does not move with time:
     // a partial build's rim reads it rather than sampling the lattice.
     std::vector<double> outlineCatch, ringCatch;
@@ -53,9 +54,9 @@ struct FireAuraGlow::Plan {
   std::shared_ptr<const Flame> flame;
 
   std::size_t bytes() const {
-    return (field ? field->bytes() : 0) + flame->texels.capacity() * sizeof(AuraFlameTexel) +
+    return (field ? field->bytes() : 0) + flame->texels.capacity() * sizeof(ReachTexel) +
            (flame->columns.capacity() + flame->outline.capacity()) * sizeof(std::uint32_t) +
-           flame->rings.capacity() * sizeof(AuraRingTexel) +
+           flame->rings.capacity() * sizeof(EdgeRingTexel) +
            (flame->outlineCatch.capacity() + flame->ringCatch.capacity()) * sizeof(double);
   }
 };

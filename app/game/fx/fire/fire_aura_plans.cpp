@@ -5,7 +5,10 @@
 #include "canvas/cache_registry.h"
 #include "canvas/chamfer_distance.h"
 #include "canvas/column_runs.h"
+#include "canvas/edge_rings.h"
 #include "canvas/grid_window.h"
+#include "canvas/mask_on_grid.h"
+#include "canvas/reach_texels.h"
 #include "canvas/resident_arena.h"
 #include "fx/edge_glow.h"
 #include "fx/fire/fire_aura_glow.h"
@@ -29,6 +32,10 @@ struct FieldStore {
 FieldStore& fieldStore() {
   static auto* store = new FieldStore;
   return *store;
+}
+
+SquareMask auraSquareMask(const fx::GlowMask& mask) {
+  return {mask.solid.data(), mask.solidCells.data(), mask.solidCells.size()};
 }
 
 }  // namespace
@@ -347,8 +354,8 @@ std::unique_ptr<FireAuraGlow::Plan> FireAuraGlow::buildPlan(const fx::GlowMask& 
   flags.assign(cells, 0);
 
   // Two columns out, so that tongues stand beside thin limbs as well as on them.
-  const AuraBodyBounds body =
-      auraBodyOnGrid(mask, {g.n, g.b, g.c, g.W, g.H}, distance.data(), flags.data());
+  const GridWindow body =
+      layMaskOnGrid(auraSquareMask(mask), {g.n, g.b, g.c, g.W, g.H}, distance.data(), flags.data());
   const int minX = body.x0, maxX = body.x1, minY = body.y0, maxY = body.y1;
   if (maxX >= 0) {
     p.x0 = std::max(minX - g.margin, 0);
@@ -379,13 +386,15 @@ void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* dis
                              const std::uint8_t* flags) {
   const int W = p.geo.W, n = p.geo.n;
 
-  const AuraFlameWindow window{
-      W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, std::max(1.0, 54.0 * n / 256) + 1};
+  // The halo of 5 texels is the one the build's shade fades over.
+  const ReachWindow window{
+      W, p.x0, p.x1, p.y0, p.y1, 54.0 * n / 256 + 6, 5, std::max(1.0, 54.0 * n / 256) + 1};
   auto flame = std::make_shared<Plan::Flame>();
-  findAuraFlameTexels(distance, flags, window, flame->texels, flame->columns);
+  findReachTexels(distance, flags, window, flame->texels, flame->columns);
 
   // The outline just outside the body, and the two rings of the body's own edge.
-  findAuraRingTexels(mask, {n, p.geo.b, p.geo.c, W, p.geo.H}, flame->outline, flame->rings);
+  findEdgeRings(auraSquareMask(mask), {n, p.geo.b, p.geo.c, W, p.geo.H}, flame->outline,
+                flame->rings);
   // As FireAuraGlow::caught samples it.
   const float* const lattice43 = fireLattice(43).data();
   auto catchAt = [lattice43](int x, int y) {
@@ -395,7 +404,7 @@ void FireAuraGlow::planFlame(Plan& p, const fx::GlowMask& mask, const float* dis
   for (const std::uint32_t t : flame->outline)
     flame->outlineCatch.push_back(catchAt(int(t) % W, int(t) / W));
   flame->ringCatch.reserve(flame->rings.size());
-  for (const AuraRingTexel& r : flame->rings) flame->ringCatch.push_back(catchAt(r.x, r.y));
+  for (const EdgeRingTexel& r : flame->rings) flame->ringCatch.push_back(catchAt(r.x, r.y));
   flame->texels.shrink_to_fit();
   flame->columns.shrink_to_fit();
   flame->outline.shrink_to_fit();

@@ -11,18 +11,21 @@
 
 #include <nlohmann/json.hpp>
 
-#if defined(__linux__)
 #include <sys/prctl.h>
 
 #include <csignal>
-#endif
-
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace grivvet::test_support {
+
+// Run in the server's process before it starts: a test that crashes takes its server with it, or
+// the server would hold the test runner's output open and the whole run would wait on it.
+inline void dieWithParent() {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
 
 class StandinProcess {
  public:
@@ -60,9 +63,13 @@ class StandinProcess {
     process_.waitForFinished(5'000);
   }
 
-  quint16 port() const { return port_; }
+  quint16 port() const {
+    return port_;
+  }
   // "http://127.0.0.1:<port>", without a trailing slash.
-  QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  QString origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+  }
 
   // POST /_control/<what> with a JSON body; the answer's JSON (discarded if it is not JSON).
   nlohmann::ordered_json control(
@@ -76,10 +83,14 @@ class StandinProcess {
   }
   // The request log: one object per request with "path", "route", "body" (its first 4 KiB) and
   // "keyId" (the key id of the request's key, null without one; never the key itself).
-  nlohmann::ordered_json requestLog() { return control("log"); }
+  nlohmann::ordered_json requestLog() {
+    return control("log");
+  }
 
  protected:
-  QNetworkAccessManager& network() { return manager_; }
+  QNetworkAccessManager& network() {
+    return manager_;
+  }
 
  private:
   QProcess process_;

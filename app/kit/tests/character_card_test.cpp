@@ -215,6 +215,7 @@ TEST(StartScreenTest, TheSettledCityIsNotPaintedAgainWhileTheTitleSways) {
   const int cityPaints = caches[0]->cacheRenders();
   int redraws = 0;
   for (int frame = 0; frame < 240; ++frame) {  // one cycle of the title
+    h.timers.advance(std::chrono::microseconds(16'667));
     h.host.advance(1.0 / 60);
     if (h.root.renderView()->needsPaint()) {
       ++redraws;

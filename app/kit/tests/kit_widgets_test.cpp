@@ -349,20 +349,24 @@ TEST(BounceOnUpdateTest, BouncesOnlyWhenTheValueChanges) {
   EXPECT_EQ(frames, 31);
 }
 
-TEST(AnimatedTitleTest, RedrawsOnlyWhenItsPixelPoseChanges) {
+// The logo wakes for each change of its pixel pose, and asks for no frames in between: an idle
+// start screen then sleeps between its few redraws a second instead of ticking at the display's
+// rate.
+TEST(AnimatedTitleTest, RedrawsOnlyWhenItsPixelPoseChangesAndSleepsBetween) {
   UiHarness h(AnimatedTitle::make(), QSize(800, 300));
   h.pump();
-  int redraws = 0;
-  for (int frame = 0; frame < 240; ++frame) {  // one 4 s cycle
-    h.host.advance(1.0 / 60);
-    if (h.root.renderView()->needsPaint()) {
-      ++redraws;
+  int frames = 0;
+  for (int step = 0; step < 240; ++step) {  // one 4 s cycle
+    h.timers.advance(std::chrono::microseconds(16'667));
+    if (h.host.clock().needsFrame()) {
+      ++frames;
       h.pump(0);
     }
   }
-  // About 24 one-pixel steps of the bob and a dozen of the rock, not 240 frames.
-  EXPECT_GT(redraws, 12);
-  EXPECT_LT(redraws, 60);
+  // About 24 one-pixel steps of the bob and a dozen of the rock, a frame or two each, not the 240
+  // frames of a clock ticking at the display's rate.
+  EXPECT_GT(frames, 12);
+  EXPECT_LT(frames, 100);
 }
 
 TEST(AnimatedTitleTest, RocksAndBobs) {

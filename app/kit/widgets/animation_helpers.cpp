@@ -7,8 +7,11 @@
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/icons.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace grivvet::kit {
 
@@ -189,20 +192,32 @@ class LoadingState final : public ui::StateOf<PixelLoadingIndicator> {
   std::unique_ptr<ui::AnimationController> clock_;
 };
 
+// The moments of the title's cycle (as shares of it) where its pixel pose changes, in order.
+const std::vector<double>& titlePoseSteps() {
+  static const std::vector<double> steps = [] {
+    constexpr int kSamples = 4800;  // a millisecond apart over the 4 s cycle
+    std::vector<double> out;
+    auto pose = AnimatedTitle::pixelPoseAt(0);
+    for (int i = 1; i < kSamples; ++i) {
+      const double t = double(i) / kSamples;
+      const auto next = AnimatedTitle::pixelPoseAt(t);
+      if (next != pose) out.push_back(t);
+      pose = next;
+    }
+    return out;
+  }();
+  return steps;
+}
+
 class TitleState final : public ui::StateOf<AnimatedTitle> {
  public:
   void initState() override {
-    clock_ = std::make_unique<ui::AnimationController>(context(), 4.0);
-    // The logo moves by whole pixels: rebuilt (and redrawn) only when its pixel pose changes, a
-    // few times a second instead of every frame.
-    clock_->addListener([this] {
-      const auto pose = AnimatedTitle::pixelPoseAt(clock_->value());
-      if (pose != pose_) setState([this, pose] { pose_ = pose; });
-    });
-    clock_->repeat();
+    timers_ = &ui::UiRoot::of(context()).timers();
+    startMicros_ = timers_->nowMicros();
+    scheduleNextPose();
   }
   void dispose() override {
-    if (clock_) clock_->dispose();
+    if (timer_) timers_->cancel(timer_);
   }
   ui::WidgetPtr build(ui::BuildContext&) override {
     if (!logo_) {
@@ -216,7 +231,33 @@ class TitleState final : public ui::StateOf<AnimatedTitle> {
   }
 
  private:
-  std::unique_ptr<ui::AnimationController> clock_;
+  static constexpr double kCycleSeconds = 4.0;
+
+  double phase() const {
+    const double seconds = double(timers_->nowMicros() - startMicros_) / 1e6;
+    return std::fmod(seconds, kCycleSeconds) / kCycleSeconds;
+  }
+  // The logo moves by whole pixels, a few times a second: it wakes for each change of its pixel
+  // pose instead of asking the window for every frame in between.
+  void scheduleNextPose() {
+    const double now = phase();
+    const auto& steps = titlePoseSteps();
+    const auto next = std::upper_bound(steps.begin(), steps.end(), now);
+    const double at = next != steps.end() ? *next : 1.0 + steps.front();
+    const auto delay = std::chrono::milliseconds(
+        std::max<long long>(1, std::llround(std::ceil((at - now) * kCycleSeconds * 1000))));
+    timer_ = timers_->start(delay, [this] {
+      timer_ = 0;
+      if (!mounted()) return;
+      const auto pose = AnimatedTitle::pixelPoseAt(phase());
+      if (pose != pose_) setState([this, pose] { pose_ = pose; });
+      scheduleNextPose();
+    });
+  }
+
+  WallTimers* timers_ = nullptr;
+  WallTimers::TimerId timer_ = 0;
+  std::int64_t startMicros_ = 0;
   std::pair<double, double> pose_ = AnimatedTitle::pixelPoseAt(0);
   ui::WidgetPtr logo_;
 };

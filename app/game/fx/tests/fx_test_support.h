@@ -10,9 +10,12 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -78,6 +81,15 @@ class FakeHostGame : public Game, public FxHost {
   NotifyingVector offset;
   double zoom = 1;
   double shake = 0;
+};
+
+// A host that keeps its delayed calls for the test to run.
+class DelayHost : public FakeHostGame {
+ public:
+  void addGameDelayed(double seconds, std::function<void()> callback) override {
+    delayed.emplace_back(seconds, std::move(callback));
+  }
+  std::vector<std::pair<double, std::function<void()>>> delayed;
 };
 
 // What a component draws on its own into a transparent 400 x 300 image, painted with its origin

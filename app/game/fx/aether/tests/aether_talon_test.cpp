@@ -85,14 +85,7 @@ TEST(AetherSchedules, RepeatedAdditionDecidesTheCounts) {
   EXPECT_TRUE(steppedTimes(0.05, 0).empty());
 }
 
-// A host that keeps its delayed calls for the test to run.
-class DelayHost : public fxtest::FakeHostGame {
- public:
-  void addGameDelayed(double seconds, std::function<void()> callback) override {
-    delayed.emplace_back(seconds, std::move(callback));
-  }
-  std::vector<std::pair<double, std::function<void()>>> delayed;
-};
+using fxtest::DelayHost;
 
 class AetherScene : public ::testing::Test {
  protected:

@@ -52,13 +52,7 @@ TEST(AetherWaveA, HoldLoopsTheLastClipAndKeepsItsExitAsATail) {
   EXPECT_DOUBLE_EQ(aetherWaveAHeldFor(t, 6).tracks[0].clips[2].duration, 0.25);
 }
 
-class WaveDelayHost : public fxtest::FakeHostGame {
- public:
-  void addGameDelayed(double seconds, std::function<void()> callback) override {
-    delayed.emplace_back(seconds, std::move(callback));
-  }
-  std::vector<std::pair<double, std::function<void()>>> delayed;
-};
+using fxtest::DelayHost;
 
 class WaveAScene : public ::testing::Test {
  protected:
@@ -92,7 +86,7 @@ class WaveAScene : public ::testing::Test {
   fxtest::ScopedCurrentDir cwd_;
   AssetBundle bundle_{QStringList{}};
   ImageCache cache_{bundle_};
-  WaveDelayHost game;
+  DelayHost game;
   fxtest::FakeFighter* left = nullptr;
   fxtest::FakeFighter* right = nullptr;
 };

@@ -55,11 +55,8 @@ TEST(AetherWaveBPieces, PulsesAndFocusScale) {
   EXPECT_DOUBLE_EQ(aetherFocusLineScale(0), 3);
 }
 
-class RecordingHost : public fxtest::FakeHostGame {
+class RecordingHost : public fxtest::DelayHost {
  public:
-  void addGameDelayed(double seconds, std::function<void()> callback) override {
-    delayed.emplace_back(seconds, std::move(callback));
-  }
   void playAbilitySlotSfx(const QString& id, const QString& slot, const QString&, double) override {
     sounds << id + "." + slot;
   }
@@ -78,7 +75,6 @@ class RecordingHost : public fxtest::FakeHostGame {
     delayed.clear();
     for (auto& [t, cb] : now) cb();
   }
-  std::vector<std::pair<double, std::function<void()>>> delayed;
   QStringList sounds;
 };
 

@@ -106,13 +106,7 @@ TEST(ShadowSelf, DecoyOffsetsAlternateAndWidenEveryPair) {
   EXPECT_EQ(shadowDecoyOffsets(1, 100, 0), std::vector<double>{0});
 }
 
-class ShadowDelayHost : public fxtest::FakeHostGame {
- public:
-  void addGameDelayed(double seconds, std::function<void()> callback) override {
-    delayed.emplace_back(seconds, std::move(callback));
-  }
-  std::vector<std::pair<double, std::function<void()>>> delayed;
-};
+using fxtest::DelayHost;
 
 class FadingFighter : public fxtest::FakeFighter {
  public:
@@ -121,7 +115,7 @@ class FadingFighter : public fxtest::FakeFighter {
 };
 
 TEST(ShadowSelf, BodyFadeReachesItsTargetAndRestoresWhenCutShort) {
-  ShadowDelayHost game;
+  DelayHost game;
   auto* f = game.add(std::make_unique<FadingFighter>(QPointF(100, 300), QSizeF(200, 200)));
   game.tick(0);
   auto* fade = game.add(std::make_unique<ShadowBodyFade>(f, 0, 0.3));
@@ -140,7 +134,7 @@ TEST(ShadowSelf, BodyFadeReachesItsTargetAndRestoresWhenCutShort) {
 }
 
 TEST(ShadowSelf, UnlistedIdsShowNothingAndTheTableGivesShakes) {
-  ShadowDelayHost game;
+  DelayHost game;
   auto* a = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(100, 300), QSizeF(200, 200)));
   auto* b =
       game.add(std::make_unique<fxtest::FakeFighter>(QPointF(500, 300), QSizeF(200, 200), true));
@@ -181,7 +175,7 @@ TEST(ShadowDash, MoteBurstsByRepeatedAdditionAndEndStepsOnlyWhenNeeded) {
   // kunai: no vanish and no dust, so no end step; moonshade adds the reappear at the end.
   for (const Case c : {Case{"kunai", 0.3, 6}, Case{"kunai", 0.4, 9}, Case{"kunai", 0.5, 11},
                        Case{"moonshade", 0.5, 12}}) {
-    ShadowDelayHost game;
+    DelayHost game;
     auto* f = game.add(std::make_unique<fxtest::FakeFighter>(QPointF(100, 300), QSizeF(200, 200)));
     game.tick(0);
     spawnShadowDash(game, f, shadowKitFor(c.kit), c.seconds);
@@ -191,7 +185,7 @@ TEST(ShadowDash, MoteBurstsByRepeatedAdditionAndEndStepsOnlyWhenNeeded) {
 
 TEST(ShadowBolt, NeedsItsSheetAndFollowsItsProjectile) {
   clearFxSheets();
-  ShadowDelayHost game;
+  DelayHost game;
   auto* p = game.add(
       std::make_unique<PositionComponent>(QPointF(50, 60), QSizeF(4, 4), Anchor(0.5, 0.5)));
   game.tick(0);

@@ -59,13 +59,7 @@ TEST(TechGlyphs, OneFieldPerSceneAtTheFirstScaleRebuiltOnceRemoved) {
   clearFxSheets();
 }
 
-class DelayHost : public fxtest::FakeHostGame {
- public:
-  void addGameDelayed(double seconds, std::function<void()> callback) override {
-    delayed.emplace_back(seconds, std::move(callback));
-  }
-  std::vector<std::pair<double, std::function<void()>>> delayed;
-};
+using fxtest::DelayHost;
 
 class TechScene : public ::testing::Test {
  protected:

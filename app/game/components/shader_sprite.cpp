@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "assets/asset_bundle.h"
+#include "canvas/cache_registry.h"
 #include "log/diagnostic_log.h"
 
 namespace grivvet::game {
@@ -102,9 +103,10 @@ class GlRunner {
 
   // `layerSize` is the size the shader's uWidth and uHeight describe (the layer as drawn in
   // image pixels); the output has the size of `image`, which may hold one pixel per texel.
-  QImage run(const QString& name, const QImage& image, double time, QSize layerSize) {
+  QImage run(const void* owner, const QString& name, const QImage& image, double time,
+             QSize layerSize) {
     auto& fbo = fbos_[{image.width(), image.height()}];
-    if (!draw(name, image, time, layerSize, fbo)) return {};
+    if (!draw(owner, name, image, time, layerSize, fbo)) return {};
     return readBack(*fbo);
   }
 
@@ -115,7 +117,7 @@ class GlRunner {
               QSize layerSize) {
     auto& fbo = ahead_[owner];
     if (fbo && fbo->size() != image.size()) fbo.reset();
-    if (!draw(name, image, time, layerSize, fbo)) return false;
+    if (!draw(owner, name, image, time, layerSize, fbo)) return false;
     context_->functions()->glFlush();
     return true;
   }
@@ -124,27 +126,37 @@ class GlRunner {
     if (it == ahead_.end() || !it->second || !context_->makeCurrent(surface_.get())) return {};
     return readBack(*it->second);
   }
+  // Drops what was kept for `owner`: its texture and the target of its run ahead.
   void release(const void* owner) {
-    const auto it = ahead_.find(owner);
-    if (it == ahead_.end()) return;
-    if (context_->makeCurrent(surface_.get())) it->second.reset();
-    ahead_.erase(it);
+    const auto aheadIt = ahead_.find(owner);
+    const auto textureIt = textures_.find(owner);
+    if (aheadIt == ahead_.end() && textureIt == textures_.end()) return;
+    if (context_->makeCurrent(surface_.get())) {
+      if (aheadIt != ahead_.end()) aheadIt->second.reset();
+      if (textureIt != textures_.end()) textureIt->second.texture.reset();
+    }
+    if (aheadIt != ahead_.end()) ahead_.erase(aheadIt);
+    if (textureIt != textures_.end()) textures_.erase(textureIt);
   }
 
  private:
-  bool draw(const QString& name, const QImage& image, double time, QSize layerSize,
-            std::unique_ptr<QOpenGLFramebufferObject>& fbo) {
+  bool draw(const void* owner, const QString& name, const QImage& image, double time,
+            QSize layerSize, std::unique_ptr<QOpenGLFramebufferObject>& fbo) {
     QOpenGLShaderProgram* p = program(name);
     if (!p || image.isNull() || !context_->makeCurrent(surface_.get())) return false;
     // Every layer of a world keeps its own texture and target: switching layers each frame
-    // uploads nothing.
+    // uploads nothing. The texture goes with its layer (a battle's worlds would pile up).
     if (!fbo) fbo = std::make_unique<QOpenGLFramebufferObject>(image.size());
-    auto& texture = textures_[image.cacheKey()];
-    if (!texture) {
-      texture = std::make_unique<QOpenGLTexture>(image.convertToFormat(QImage::Format_RGBA8888));
-      texture->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
-      texture->setWrapMode(QOpenGLTexture::ClampToEdge);
+    KeptTexture& kept = textures_[owner];
+    if (!kept.texture || kept.imageKey != image.cacheKey()) {
+      kept.texture =
+          std::make_unique<QOpenGLTexture>(image.convertToFormat(QImage::Format_RGBA8888));
+      kept.texture->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+      kept.texture->setWrapMode(QOpenGLTexture::ClampToEdge);
+      kept.imageKey = image.cacheKey();
+      kept.bytes = std::size_t(image.width()) * std::size_t(image.height()) * 4;
     }
+    QOpenGLTexture* texture = kept.texture.get();
     fbo->bind();
     auto* gl = context_->functions();
     gl->glViewport(0, 0, image.width(), image.height());
@@ -174,8 +186,19 @@ class GlRunner {
   std::unique_ptr<QOffscreenSurface> surface_;
   std::map<std::pair<int, int>, std::unique_ptr<QOpenGLFramebufferObject>> fbos_;
   std::map<const void*, std::unique_ptr<QOpenGLFramebufferObject>> ahead_;
-  std::map<qint64, std::unique_ptr<QOpenGLTexture>> textures_;
+  struct KeptTexture {
+    std::unique_ptr<QOpenGLTexture> texture;
+    qint64 imageKey = 0;
+    std::size_t bytes = 0;
+  };
+  std::map<const void*, KeptTexture> textures_;
   std::map<QString, std::unique_ptr<QOpenGLShaderProgram>> programs_;
+  CacheRegistry::Handle texturesEntry_ =
+      CacheRegistry::add({.name = "shader layer textures", .bytes = [this] {
+                            std::size_t bytes = 0;
+                            for (const auto& [owner, kept] : textures_) bytes += kept.bytes;
+                            return bytes;
+                          }});
 };
 #else
 // Built without OpenGL: no shader ever runs.
@@ -184,7 +207,7 @@ class GlRunner {
   static GlRunner* instance() { return nullptr; }
   static GlRunner* runner() { return nullptr; }
   bool program(const QString&) { return false; }
-  QImage run(const QString&, const QImage&, double, QSize) { return {}; }
+  QImage run(const void*, const QString&, const QImage&, double, QSize) { return {}; }
   bool submit(const void*, const QString&, const QImage&, double, QSize) { return false; }
   QImage collect(const void*) { return {}; }
   void release(const void*) {}
@@ -238,8 +261,7 @@ ShaderSprite::ShaderSprite(int priority, QString shaderName, Sprite sprite)
 }
 
 ShaderSprite::~ShaderSprite() {
-  if (aheadStep_)
-    if (GlRunner* runner = GlRunner::runner()) runner->release(this);
+  if (GlRunner* runner = GlRunner::runner()) runner->release(this);
 }
 
 bool ShaderSprite::shadersAvailable() {
@@ -248,7 +270,8 @@ bool ShaderSprite::shadersAvailable() {
 
 QImage ShaderSprite::runShader(const QString& shaderName, const QImage& image, double time) {
   GlRunner* runner = GlRunner::instance();
-  return runner ? runner->run(shaderName, image, time, image.size()) : QImage();
+  // One-off runs share one texture, replaced when the image changes.
+  return runner ? runner->run(nullptr, shaderName, image, time, image.size()) : QImage();
 }
 
 QImage ShaderSprite::texelImage(const QImage& image) {
@@ -279,7 +302,7 @@ void ShaderSprite::render(QPainter& painter) {
     QImage ahead = aheadStep_ == step ? runner->collect(this) : QImage();
     last_ = !ahead.isNull()
                 ? std::move(ahead)
-                : runner->run(shader_, texels_, step * kVisibleStep - phase_, image.size());
+                : runner->run(this, shader_, texels_, step * kVisibleStep - phase_, image.size());
     lastStep_ = step;
     aheadStep_ =
         runner->submit(this, shader_, texels_, (step + 1) * kVisibleStep - phase_, image.size())

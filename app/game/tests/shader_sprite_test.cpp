@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/cache_registry.h"
 #include "components/shader_sprite.h"
 
 using namespace grivvet;
@@ -137,4 +138,27 @@ TEST(ShaderSprite, AStepStartedAheadShowsTheShaderAtItsOwnStep) {
     }
   }
   EXPECT_TRUE(explained);
+}
+
+// Each battle makes its world's layers anew: what the driver keeps for a layer must go with it,
+// or every shader world played stays in memory.
+TEST(ShaderSprite, ALayerTakesItsTextureWithIt) {
+  if (!QCoreApplication::instance() || !ShaderSprite::shadersAvailable())
+    GTEST_SKIP() << "no OpenGL context in this process (run under xvfb-run for this path)";
+  const auto textureBytes = [] {
+    for (const CacheRegistry::Row& row : CacheRegistry::rows())
+      if (row.name == "shader layer textures") return row.bytes;
+    return std::size_t(0);
+  };
+  const std::size_t before = textureBytes();
+  const QSize texels = ShaderSprite::texelImage(layerImage()).size();
+  for (int battle = 0; battle < 3; ++battle) {
+    auto layer = std::make_unique<ShaderSprite>(-20, "crystal_shimmer", Sprite(layerImage()));
+    layer->setSize(QSizeF(64, 32));
+    layer->time = 0.1 * battle;
+    draw(*layer);
+    EXPECT_EQ(textureBytes(), before + std::size_t(texels.width() * texels.height() * 4));
+    layer.reset();
+    EXPECT_EQ(textureBytes(), before);
+  }
 }

@@ -15,6 +15,7 @@
 #if defined(__SSE2__)
 #endif
 
+#include "canvas/cache_registry.h"
 #include "canvas/layer_buffers.h"
 #include "canvas/layer_erase.h"
 #include "canvas/texel_raster.h"
@@ -551,17 +552,29 @@ QImage zeroedImage(int w, int h) {
       [](void* p) { std::free(p); }, bits);
 }
 
-// The rasters of every particle layer on this thread: the layers draw one after another and each
-// wipes what it drew, so one block of texels, clear between uses, serves them all. A raster's
-// rows are packed at its own width, so a raster touches as few pages as its area needs.
+// The rasters of every particle layer (they draw on the UI thread): the layers draw one after
+// another and each wipes what it drew, so one block of texels, clear between uses, serves them
+// all. A raster's rows are packed at its own width, so a raster touches as few pages as its area
+// needs. The pages a battle touched go back when it ends.
 struct ScratchTexels {
   std::uint32_t* bits = nullptr;
   qint64 capacity = 0;
-  ~ScratchTexels() { std::free(bits); }
+  void release() {
+    std::free(bits);
+    bits = nullptr;
+    capacity = 0;
+  }
+  ~ScratchTexels() { release(); }
+  CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "particle texels",
+                          .kind = CacheRegistry::Kind::reserve,
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [this] { return std::size_t(capacity) * 4; },
+                          .release = [this] { release(); }});
 };
 
 ScratchTexels& sharedScratch() {
-  thread_local ScratchTexels scratch;
+  static ScratchTexels scratch;
   return scratch;
 }
 

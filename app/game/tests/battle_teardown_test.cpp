@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "canvas/cache_registry.h"
 #include "canvas/color_filter.h"
 #include "engine/filtered_cells.h"
 #include "engine/sprite.h"
@@ -148,5 +149,27 @@ TEST(BattleTeardown, TheArtOfItsAbilitiesGoesWithItAndComesBackForTheNext) {
     }
     QCoreApplication::processEvents();  // the battle's queued teardown
     EXPECT_EQ(vineLashArt(), nullptr) << "battle " << battle;
+  }
+}
+
+// Whatever a battle's frames filled in a battle-scoped cache or reserve is given back once its
+// scene has gone.
+TEST(BattleTeardown, EveryBattleScopedCacheIsEmptyOnceItGoes) {
+  ensureApplication();
+  {
+    auto rig = battleOpeningWith("fireball");
+    for (int i = 0; i < 100 && !rig->game->isProcessingTurn(); ++i) rig->frame(0.05);
+    QImage view(640, 360, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 120; ++i) {
+      rig->frame(1.0 / 60);
+      QPainter p(&view);
+      rig->game->paint(p);
+    }
+    leave(*rig);
+  }
+  for (const CacheRegistry::Row& row : CacheRegistry::rows()) {
+    if (row.scope == CacheRegistry::Scope::battle) {
+      EXPECT_EQ(row.bytes, 0u) << row.name;
+    }
   }
 }

@@ -318,13 +318,15 @@ class PatternTileCache {
   static constexpr int kSteps = 64;
 
  private:
-  // A few full sweeps of phases for two patterns at once (an intro's halves).
+  // A few full sweeps of phases for two patterns at once (an intro's halves). The sweeps are
+  // the intro's, so they go when the battle after it ends.
   static constexpr qsizetype kMaxBytes = 24 << 20;
   std::list<PatternTile> tiles_;
   qsizetype bytes_ = 0;
   CacheRegistry::Handle entry_ =
       CacheRegistry::add({.name = "pattern tiles",
                           .limit = std::size_t(kMaxBytes),
+                          .scope = CacheRegistry::Scope::battle,
                           .bytes = [this] { return std::size_t(bytes_); },
                           .release =
                               [this] {

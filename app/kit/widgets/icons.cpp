@@ -13,10 +13,13 @@
 namespace grivvet::kit {
 
 namespace {
+// Each tint is of a whole sheet: a battle's status badges take a few, which the hub after it
+// has no use for, so they go with the battle; the hub tints its own again when it paints.
 FilteredImageCache& tintCache() {
   static FilteredImageCache cache(128);
   static const CacheRegistry::Handle entry =
       CacheRegistry::add({.name = "icon tints",
+                          .scope = CacheRegistry::Scope::battle,
                           .bytes = [] { return cache.bytes(); },
                           .release = [] { cache.clear(); }});
   return cache;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/cache_registry.h"
 #include "canvas/layer_buffers.h"
 #include "canvas/layer_erase.h"
 #include "engine/game.h"
@@ -119,6 +120,33 @@ TEST(ParticleLayers, DrawnByTheLayerOfTheTopLevelPriorityOneFrameLater) {
   EXPECT_EQ(qAlpha(s.frame.pixel(110, 100)), 0);
   s.step();
   EXPECT_EQ(qAlpha(s.frame.pixel(100, 100)), 0);  // drawn exactly once
+}
+
+// The texels the layers share are a battle's: given back when it ends, and taken again, clear,
+// by the next battle's sparks.
+TEST(ParticleLayers, TheirTexelsGoWithTheBattleAndComeBackClear) {
+  const auto texelBytes = [] {
+    for (const CacheRegistry::Row& row : CacheRegistry::rows())
+      if (row.name == "particle texels") return row.bytes;
+    return std::size_t(0);
+  };
+  Scene s;
+  const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
+  ParticleOptions o;
+  o.tint = QColor(Qt::red);
+  for (int battle = 0; battle < 2; ++battle) {
+    s.owner->draw = [&](QPainter& p) {
+      drawParticle(p, sheet, 0, s.owner, 0, 0, 100, 100, 256, 9, o);
+    };
+    s.step();
+    s.owner->draw = nullptr;
+    s.step();
+    EXPECT_EQ(s.frame.pixelColor(100, 100), QColor(Qt::red)) << "battle " << battle;
+    EXPECT_EQ(qAlpha(s.frame.pixel(120, 100)), 0) << "battle " << battle;
+    EXPECT_GT(texelBytes(), 0u);
+    CacheRegistry::release(CacheRegistry::Scope::battle);
+    EXPECT_EQ(texelBytes(), 0u);
+  }
 }
 
 // The layer keeps its texel raster between frames: what one frame drew there, turned and scaled

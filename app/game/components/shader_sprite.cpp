@@ -36,31 +36,41 @@ void main()
 }
 )";
 
-// One offscreen OpenGL context for the process, made on first use; none where the platform has
-// no OpenGL (the offscreen platform of tests, headless machines).
+// One offscreen OpenGL context, made when a shader world first needs it and dropped when its
+// battle ends (the driver's context and compiled programs are tens of megabytes the hub has no
+// use for); none where the platform has no OpenGL (the offscreen platform of tests, headless
+// machines).
 class GlRunner {
  public:
-  // Tried once, when a GUI application exists.
-  // The context goes with the application (OpenGL objects must not outlive it).
+  // Made when a GUI application exists; a platform that cannot make one is not asked again.
   static GlRunner* instance() {
-    static bool tried = false;
-    if (!tried && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-      tried = true;
-      auto r = std::make_unique<GlRunner>();
-      if (r->init()) {
-        runner() = r.release();
-        qAddPostRoutine([] {
-          delete runner();
-          runner() = nullptr;
-        });
-      }
+    static bool unavailable = false;
+    if (runner() || unavailable || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      return runner();
+    auto r = std::make_unique<GlRunner>();
+    if (!r->init()) {
+      unavailable = true;
+      return nullptr;
     }
+    runner() = r.release();
+    // The context goes before the application does (OpenGL objects must not outlive it).
+    static const bool dropAtExit = (qAddPostRoutine(drop), true);
+    static const CacheRegistry::Handle entry =
+        CacheRegistry::add({.name = "shader context",
+                            .kind = CacheRegistry::Kind::reserve,
+                            .scope = CacheRegistry::Scope::battle,
+                            .release = drop});
+    (void)dropAtExit;
     return runner();
   }
-  // Released with the application, never by static destruction.
+  // Released with the application or the battle, never by static destruction.
   static GlRunner*& runner() {
     static GlRunner* r = nullptr;
     return r;
+  }
+  static void drop() {
+    delete runner();
+    runner() = nullptr;
   }
   ~GlRunner() {
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {

@@ -162,3 +162,18 @@ TEST(ShaderSprite, ALayerTakesItsTextureWithIt) {
     EXPECT_EQ(textureBytes(), before);
   }
 }
+
+// The context is dropped when a battle ends; the next shader world makes one again and its
+// shader shows the same.
+TEST(ShaderSprite, TheContextIsMadeAgainAfterABattleDroppedIt) {
+  if (!QCoreApplication::instance() || !ShaderSprite::shadersAvailable())
+    GTEST_SKIP() << "no OpenGL context in this process (run under xvfb-run for this path)";
+  const QImage before = ShaderSprite::runShader("crystal_shimmer", layerImage(), 0.4);
+  ASSERT_FALSE(before.isNull());
+  for (int battle = 0; battle < 2; ++battle) {
+    CacheRegistry::release(CacheRegistry::Scope::battle);
+    ShaderSprite layer(-20, "crystal_shimmer", Sprite(layerImage()));
+    EXPECT_TRUE(layer.warmUp());
+    EXPECT_EQ(ShaderSprite::runShader("crystal_shimmer", layerImage(), 0.4), before);
+  }
+}

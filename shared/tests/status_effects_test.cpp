@@ -131,6 +131,29 @@ TEST(StatusEffectBase, ClonesCopyCurrentStateAndResetCounters) {
   EXPECT_EQ(zoneCopy->as<ZoneEffect>().spawnPerTurn->damagePerTurn, 2);
 }
 
+TEST(StatusEffectBase, TextsOutliveTheStringsTheyWereMadeFromAndShareWithClones) {
+  std::string name = "Ignited", description = "Burning damage", sheet = "fire_icons";
+  auto original = std::make_shared<DoTEffect>(DoTEffect::Params{.id = "burn",
+                                                                .name = name,
+                                                                .description = description,
+                                                                .duration = 2,
+                                                                .damagePerTurn = 3,
+                                                                .iconSheet = sheet});
+  name.assign(name.size(), 'x');
+  description.assign(description.size(), 'x');
+  sheet.assign(sheet.size(), 'x');
+  const StatusEffectPtr copy = original->clone();
+  EXPECT_EQ(copy->name.data(), original->name.data());
+  original.reset();
+  EXPECT_EQ(copy->name, "Ignited");
+  EXPECT_EQ(copy->description, "Burning damage");
+  EXPECT_EQ(copy->iconSheet.value(), "fire_icons");
+  const auto json = copy->toJson();
+  EXPECT_EQ(json["name"], "Ignited");
+  EXPECT_EQ(json["description"], "Burning damage");
+  EXPECT_EQ(json["iconSheet"], "fire_icons");
+}
+
 TEST(OverTimeEffects, DamageOverTimeTicksWithMitigationImmunityAndFloor) {
   Fighter owner = plainFighter("Owl"), other = plainFighter("x");
   auto growing = dot(4, 3);

@@ -112,7 +112,7 @@ BattleTextSpec BattleTextLanguage::stat(StatKind kind, long long value, bool per
 std::vector<BattleTextSpec> BattleTextLanguage::status(const StatusEffect& effect,
                                                        std::optional<QColor> color,
                                                        const Stats& stats) {
-  const QString name = QString::fromStdString(effect.name);
+  const QString name = QString::fromStdString(effect.name.str());
   const QColor c = color.value_or(
       QColor::fromRgba(fx::abilityPalette(fx::ability::elementForStatusName(effect.name))->glow));
   std::vector<BattleTextSpec> rows;

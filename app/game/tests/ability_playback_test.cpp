@@ -158,7 +158,7 @@ TEST(AbilityPlayback, LastingAurasThrowTheAbilitysKit) {
     BattleLog log = entryFor(*row.action, "left", row.action->type == ActionType::attack ? 6 : 0);
     std::vector<std::string> applied;
     for (const auto& e : row.action->targetEffects)
-      if (e) applied.push_back(e->name);
+      if (e) applied.push_back(e->name.str());
     log.appliedEffects = TextList(applied);
     OneEntryScene s(log);
     const ThemePieces* seen = nullptr;

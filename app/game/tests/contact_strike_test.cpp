@@ -85,7 +85,7 @@ TEST(ContactStrike, LingeringGroundAndAuraFollowTheHit) {
         [&](StrikeScene& s) {
           std::vector<std::string> landed;
           for (const auto& e : BattleAction::getById(c.id)->targetEffects)
-            if (c.dotLanded && e->is<DoTEffect>()) landed.push_back(e->name);
+            if (c.dotLanded && e->is<DoTEffect>()) landed.push_back(e->name.str());
           s.log.appliedEffects = landed;
           s.recordCues();
         },

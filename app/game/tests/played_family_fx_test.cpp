@@ -56,7 +56,7 @@ TEST(PlayedFamilyFx, ADroneFormsThenItsMissileFliesAndBurstsOnTheTarget) {
   const ActionPtr drone = BattleAction::getById("type_a_drone");
   ASSERT_TRUE(drone);
   // The drone's own shot is logged under its effect's name on the owner's next turn.
-  BattleLog shot = entryOf(drone->selfEffects.front()->name, ActionType::attack, 2);
+  BattleLog shot = entryOf(drone->selfEffects.front()->name.str(), ActionType::attack, 2);
   shot.actionIndex.reset();
   shot.damageDealt = 15;
   PlayedScene s({entryOf(drone->name, drone->type, 1), shot});

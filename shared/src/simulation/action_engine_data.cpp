@@ -13,7 +13,7 @@ std::unique_ptr<const ActionEngineData> build(const BattleAction& record) {
   if (scaled.get() != &record) data->scaled = scaled;
   std::vector<std::string> names;
   names.reserve(scaled->targetEffects.size());
-  for (const EffectTemplate& t : scaled->targetEffects) names.push_back(t->name);
+  for (const EffectTemplate& t : scaled->targetEffects) names.push_back(t->name.str());
   data->targetNames = TextList(std::move(names));
   data->tags = makeSourceTags(scaled->tags);
   if (const CombinedBattleAction* combo = record.asCombined()) {

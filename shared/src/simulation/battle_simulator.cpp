@@ -291,8 +291,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
   const int64_t burn = reviveBurnPerTurn(revive->burnDamage, fallen.baseStats.attack);
   attach(other, std::make_shared<DoTEffect>(DoTEffect::Params{
                     .id = "burn",
-                    .name = "Ignited",
-                    .description = "Burning damage",
+                    .name = SharedText::literal("Ignited"),
+                    .description = SharedText::literal("Burning damage"),
                     .duration = 3,
                     .damagePerTurn = burn,
                     .sourceTags = makeSourceTags({AbilityTag::fire, AbilityTag::dot}),

@@ -141,14 +141,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           }
         }
         if (!existing) {
-          attach(caster, std::make_shared<ShieldEffect>(
-                             ShieldEffect::Params{.id = "buff_shield",
-                                                  .name = "Wardstone Shield",
-                                                  .description = "Shield from buff ability",
-                                                  .duration = 2,
-                                                  .shieldHealth = std::min(cap, add),
-                                                  .hpScaling = 0.0,
-                                                  .target = EffectTarget::self}));
+          attach(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
+                             .id = "buff_shield",
+                             .name = SharedText::literal("Wardstone Shield"),
+                             .description = SharedText::literal("Shield from buff ability"),
+                             .duration = 2,
+                             .shieldHealth = std::min(cap, add),
+                             .hpScaling = 0.0,
+                             .target = EffectTarget::self}));
         } else {
           existing->shieldHealth = std::min(cap, checkedAdd(existing->shieldHealth, add));
           existing->setDuration(2);
@@ -362,12 +362,13 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             if (M && M->overhealUnlocked() && over > 0) {
               const int64_t s = truncToInt(static_cast<double>(over) * M->overhealToShield());
               if (s > 0)
-                attach(caster, std::make_shared<ShieldEffect>(ShieldEffect::Params{
-                                   .id = "overheal_shield",
-                                   .name = "Overflow Shield",
-                                   .description = "Shield from overflowing life",
-                                   .duration = 2,
-                                   .shieldHealth = s}));
+                attach(caster,
+                       std::make_shared<ShieldEffect>(ShieldEffect::Params{
+                           .id = "overheal_shield",
+                           .name = SharedText::literal("Overflow Shield"),
+                           .description = SharedText::literal("Shield from overflowing life"),
+                           .duration = 2,
+                           .shieldHealth = s}));
             }
           }
         }
@@ -557,7 +558,7 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
     if ((debuffImmune && c->isDebuff()) || (dotImmune && c->is<DoTEffect>())) continue;
     // At a 100 % chance the entry lists every target effect instead
     // (ActionEngineData::targetNames).
-    if (a.effectChance < 100) names.push_back(c->name);
+    if (a.effectChance < 100) names.push_back(c->name.str());
     StatusEffectPtr e = c->clone();
     scaleFreshEffectHpForCaster(*e, caster);
     if (e->is<DoTEffect>() || e->is<ZoneEffect>()) {
@@ -629,13 +630,13 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
         if (rng_->nextInt(100) >= truncToInt(v)) return;
         const int64_t D =
             truncToInt((at(q, q.param3) * static_cast<double>(trigger.damage)) / 100.0);
-        attach(target, std::make_shared<DelayedTriggerEffect>(
-                           DelayedTriggerEffect::Params{.id = trigger.id + "_dup",
-                                                        .name = trigger.name + " (Echo)",
-                                                        .description = "Duplicated by Chronoshard",
-                                                        .duration = trigger.duration(),
-                                                        .damage = std::max<int64_t>(D, 1),
-                                                        .target = EffectTarget::enemy}));
+        attach(target, std::make_shared<DelayedTriggerEffect>(DelayedTriggerEffect::Params{
+                           .id = trigger.id + "_dup",
+                           .name = concat(trigger.name, " (Echo)"),
+                           .description = SharedText::literal("Duplicated by Chronoshard"),
+                           .duration = trigger.duration(),
+                           .damage = std::max<int64_t>(D, 1),
+                           .target = EffectTarget::enemy}));
       });
     }
   }

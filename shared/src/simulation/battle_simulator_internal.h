@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -41,15 +42,17 @@ bool hasKind(const Fighter& f) {
                      [](const auto& e) { return e->template is<T>(); });
 }
 
-inline std::shared_ptr<StatModEffect> statMod(std::string id, std::string name,
-                                              std::string description, int64_t duration,
+// The engine's own effects. Their names and descriptions are literals, which the effects refer to
+// without a copy.
+inline std::shared_ptr<StatModEffect> statMod(std::string id, std::string_view name,
+                                              std::string_view description, int64_t duration,
                                               int64_t attackMod, int64_t defenseMod,
                                               int64_t speedMod, bool isDebuff,
                                               EffectTarget target) {
   return std::make_shared<StatModEffect>(
       StatModEffect::Params{.id = std::move(id),
-                            .name = std::move(name),
-                            .description = std::move(description),
+                            .name = SharedText::literal(name),
+                            .description = SharedText::literal(description),
                             .duration = duration,
                             .speedMod = speedMod,
                             .defenseMod = defenseMod,
@@ -58,23 +61,25 @@ inline std::shared_ptr<StatModEffect> statMod(std::string id, std::string name,
                             .target = target});
 }
 
-inline std::shared_ptr<StunEffect> stun(std::string id, std::string name, std::string description) {
-  auto s = std::make_shared<StunEffect>(StunEffect::Params{.id = std::move(id),
-                                                           .name = std::move(name),
-                                                           .description = std::move(description),
-                                                           .duration = 1,
-                                                           .target = EffectTarget::enemy});
+inline std::shared_ptr<StunEffect> stun(std::string id, std::string_view name,
+                                        std::string_view description) {
+  auto s = std::make_shared<StunEffect>(
+      StunEffect::Params{.id = std::move(id),
+                         .name = SharedText::literal(name),
+                         .description = SharedText::literal(description),
+                         .duration = 1,
+                         .target = EffectTarget::enemy});
   s->skipFirstTick = true;
   return s;
 }
 
-inline std::shared_ptr<EvasionEffect> evasion(std::string id, std::string name,
-                                              std::string description, int64_t duration,
+inline std::shared_ptr<EvasionEffect> evasion(std::string id, std::string_view name,
+                                              std::string_view description, int64_t duration,
                                               int64_t bonus) {
   return std::make_shared<EvasionEffect>(
       EvasionEffect::Params{.id = std::move(id),
-                            .name = std::move(name),
-                            .description = std::move(description),
+                            .name = SharedText::literal(name),
+                            .description = SharedText::literal(description),
                             .duration = duration,
                             .chanceBonus = bonus,
                             .target = EffectTarget::self});

@@ -111,14 +111,14 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           const int64_t q = std::clamp<int64_t>(truncToInt(at(P, P.param3)), 1, 999);
           int64_t w = checkedMul(q, opponent.baseStats.attack) / 10;
           if (w < 1) w = 1;
-          attach(actor, std::make_shared<DoTEffect>(
-                            DoTEffect::Params{.id = E.id + "_spore",
-                                              .name = "Mini-Spore",
-                                              .description = "Spawned by Sporeweave",
-                                              .duration = truncToInt(at(P, P.param2)),
-                                              .damagePerTurn = w,
-                                              .sourceTags = makeSourceTags({AbilityTag::poison}),
-                                              .target = EffectTarget::enemy}));
+          attach(actor, std::make_shared<DoTEffect>(DoTEffect::Params{
+                            .id = E.id + "_spore",
+                            .name = SharedText::literal("Mini-Spore"),
+                            .description = SharedText::literal("Spawned by Sporeweave"),
+                            .duration = truncToInt(at(P, P.param2)),
+                            .damagePerTurn = w,
+                            .sourceTags = makeSourceTags({AbilityTag::poison}),
+                            .target = EffectTarget::enemy}));
         }
       }
     }
@@ -358,8 +358,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           if (damage < 1) damage = 1;
           respawned.push_back(std::make_shared<AutoAttackEffect>(
               AutoAttackEffect::Params{.id = S->id + "_respawn",
-                                       .name = S->attackName + " (Respawn)",
-                                       .description = "Respawned summon",
+                                       .name = concat(S->attackName, " (Respawn)"),
+                                       .description = SharedText::literal("Respawned summon"),
                                        .duration = truncToInt(at(P, P.param3)),
                                        .damage = damage,
                                        .attackName = S->attackName,

@@ -46,7 +46,7 @@ EffectTemplate scaleEffectForLevel(const EffectTemplate& effect, double m) {
       ReviveEffect::Params p = r.params();
       p.revivePercent = si(r.revivePercent, m);
       p.burnDamage = si(r.burnDamage, m);
-      p.description = replaceAll(r.description, std::to_string(r.revivePercent) + "%",
+      p.description = replaceAll(r.description.str(), std::to_string(r.revivePercent) + "%",
                                  std::to_string(p.revivePercent) + "%");
       return std::make_shared<ReviveEffect>(std::move(p));
     }

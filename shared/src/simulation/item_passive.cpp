@@ -49,8 +49,8 @@ GenericItemPassive::Behaviour behaviourOf(std::string_view type) {
 
 // ---- ItemPassive ----
 
-ItemPassive::ItemPassive(EffectKind kind, std::string id, std::string name, std::string description,
-                         AbilityTag targetTag, int64_t rank, std::optional<std::string> iconSheet,
+ItemPassive::ItemPassive(EffectKind kind, std::string id, SharedText name, SharedText description,
+                         AbilityTag targetTag, int64_t rank, std::optional<SharedText> iconSheet,
                          std::optional<int64_t> iconIndex)
     : StatusEffect(kind,
                    EffectInfo{.id = std::move(id),

@@ -69,8 +69,8 @@ class ItemPassive : public StatusEffect {
   }
 
  protected:
-  ItemPassive(EffectKind kind, std::string id, std::string name, std::string description,
-              AbilityTag targetTag, int64_t rank, std::optional<std::string> iconSheet,
+  ItemPassive(EffectKind kind, std::string id, SharedText name, SharedText description,
+              AbilityTag targetTag, int64_t rank, std::optional<SharedText> iconSheet,
               std::optional<int64_t> iconIndex);
   ItemPassive(const ItemPassive&) = default;
   // The kind's own keys after "targetTag" and "rank".
@@ -79,13 +79,13 @@ class ItemPassive : public StatusEffect {
 
 #define GRIVVET_PASSIVE_COMMON_PARAMS \
   std::string id{};                   \
-  std::string name{};                 \
-  std::string description{};          \
+  SharedText name{};                  \
+  SharedText description{};           \
   AbilityTag targetTag{};
 
-#define GRIVVET_PASSIVE_TAIL_PARAMS       \
-  int64_t rank = 1;                       \
-  std::optional<std::string> iconSheet{}; \
+#define GRIVVET_PASSIVE_TAIL_PARAMS      \
+  int64_t rank = 1;                      \
+  std::optional<SharedText> iconSheet{}; \
   std::optional<int64_t> iconIndex{};
 
 #define GRIVVET_PASSIVE_DECLS(Cls)                        \
@@ -433,8 +433,8 @@ class CooldownReductionPassive final : public ItemPassive {
  public:
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     std::optional<AbilityTag> targetTag{};  // none means AbilityTag::buff
     int64_t turns = 0;
     GRIVVET_PASSIVE_TAIL_PARAMS
@@ -450,11 +450,11 @@ class UniquePassiveEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::UniquePassive;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     EffectTarget target = EffectTarget::self;
     int64_t duration = -1;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit UniquePassiveEffect(Params p);

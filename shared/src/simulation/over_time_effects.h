@@ -15,8 +15,8 @@ class DoTEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::DoT;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t damagePerTurn = 0;
     double atkScaling = 0.0;
@@ -24,7 +24,7 @@ class DoTEffect final : public StatusEffect {
     SourceTags sourceTags{};
     double tickHealPercent = 0.0;
     EffectTarget target = EffectTarget::enemy;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit DoTEffect(Params p);
@@ -55,11 +55,11 @@ class ZoneEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Zone;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t damage = 0;
-    std::string zoneName = "Zone";
+    SharedText zoneName = SharedText::literal("Zone");
     double atkScaling = 0.0;
     bool blocksHealing = false;
     std::shared_ptr<DoTEffect> spawnPerTurn{};
@@ -67,14 +67,14 @@ class ZoneEffect final : public StatusEffect {
     int64_t energyDrainPerTurn = 0;
     bool stealsEnergy = false;
     EffectTarget target = EffectTarget::enemy;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit ZoneEffect(Params p);
   ZoneEffect(const ZoneEffect& other);
 
   int64_t damage;
-  std::string zoneName;
+  SharedText zoneName;
   double atkScaling;
   SourceTags sourceTags;
   bool blocksHealing;
@@ -99,12 +99,12 @@ class HealOverTimeEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::HealOverTime;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t healAmount = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit HealOverTimeEffect(Params p);
@@ -126,14 +126,14 @@ class DelayedTriggerEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::DelayedTrigger;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t damage = 0;
     int64_t casterMaxEnergyGrowthPercent = 0;
     int64_t casterEnergyRefill = 0;
     EffectTarget target = EffectTarget::enemy;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit DelayedTriggerEffect(Params p);
@@ -159,23 +159,23 @@ class AutoAttackEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::AutoAttack;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t damage = 0;
-    std::string attackName = "Barrage";
+    SharedText attackName = SharedText::literal("Barrage");
     double atkScaling = 0.0;
     std::optional<int64_t> hp{};  // none means maxHp
     int64_t maxHp = 20;
     int64_t energyDrainPerHit = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit AutoAttackEffect(Params p);
 
   int64_t damage;
-  std::string attackName;
+  SharedText attackName;
   double atkScaling;
   int64_t hp;
   int64_t maxHp;

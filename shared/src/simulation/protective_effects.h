@@ -30,13 +30,13 @@ class ShieldEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Shield;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t shieldHealth = 0;
     double hpScaling = 0.0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit ShieldEffect(Params p);
@@ -60,12 +60,12 @@ class DamageMitigationEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::DamageMitigation;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     double mitigationFactor = 0.0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit DamageMitigationEffect(Params p);
@@ -79,12 +79,12 @@ class ReflectEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Reflect;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t reflectAmount = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit ReflectEffect(Params p);
@@ -98,12 +98,12 @@ class DodgeReflectEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::DodgeReflect;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t reflectAmount = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit DodgeReflectEffect(Params p);
@@ -116,12 +116,12 @@ class EvasionEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Evasion;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t chanceBonus = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit EvasionEffect(Params p);
@@ -134,13 +134,13 @@ class AccuracyEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Accuracy;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t critChanceBonus = 0;
     int64_t accuracyBonus = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit AccuracyEffect(Params p);
@@ -154,13 +154,13 @@ class DamageBuffEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::DamageBuff;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     double multiplier = 1.0;
     int64_t flatBonus = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit DamageBuffEffect(Params p);
@@ -175,8 +175,8 @@ class StatModEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::StatMod;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     int64_t speedMod = 0;
     int64_t defenseMod = 0;
@@ -186,7 +186,7 @@ class StatModEffect final : public StatusEffect {
     double attackModPercent = 0.0;
     bool isDebuff = false;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit StatModEffect(Params p);
@@ -207,11 +207,11 @@ class OvergrowthEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Overgrowth;
   struct Params {
     std::string id = "overgrowth";
-    std::string name = "Overgrowth";
-    std::string description = "Vines bind tighter every turn";
+    SharedText name = SharedText::literal("Overgrowth");
+    SharedText description = SharedText::literal("Vines bind tighter every turn");
     int64_t layers = 1;
     EffectTarget target = EffectTarget::enemy;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit OvergrowthEffect(Params p);
@@ -230,11 +230,11 @@ class StunEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Stun;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     EffectTarget target = EffectTarget::enemy;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit StunEffect(Params p);
@@ -246,11 +246,11 @@ class InvulnerabilityEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Invulnerability;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit InvulnerabilityEffect(Params p);
@@ -263,11 +263,11 @@ class DebuffImmunityEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::DebuffImmunity;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit DebuffImmunityEffect(Params p);
@@ -279,12 +279,12 @@ class DotImmunityEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::DotImmunity;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = 0;
     std::shared_ptr<DoTEffect> retaliation{};  // required
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit DotImmunityEffect(Params p);
@@ -298,13 +298,13 @@ class ReviveEffect final : public StatusEffect {
   static constexpr EffectKind Kind = EffectKind::Revive;
   struct Params {
     std::string id{};
-    std::string name{};
-    std::string description{};
+    SharedText name{};
+    SharedText description{};
     int64_t duration = -1;
     int64_t revivePercent = 0;
     int64_t burnDamage = 0;
     EffectTarget target = EffectTarget::self;
-    std::optional<std::string> iconSheet{};
+    std::optional<SharedText> iconSheet{};
     std::optional<int64_t> iconIndex{};
   };
   explicit ReviveEffect(Params p);

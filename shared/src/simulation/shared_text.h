@@ -31,6 +31,10 @@ class SharedText {
     other.block_ = nullptr;
     other.view_ = {};
   }
+  // A text whose characters outlive every copy, such as a string literal: shared with no block
+  // and no count, so the engine's own effect names cost nothing to make or copy.
+  static SharedText literal(std::string_view text) { return SharedText(nullptr, text); }
+
   SharedText& operator=(const SharedText& other) noexcept;
   SharedText& operator=(SharedText&& other) noexcept;
   ~SharedText() { release(); }
@@ -76,7 +80,7 @@ class SharedText {
   }
   static void destroy(Block* block);
 
-  Block* block_ = nullptr;  // null for the empty text
+  Block* block_ = nullptr;  // null for the empty text and literals
   std::string_view view_{};
 };
 

@@ -104,11 +104,11 @@ bool isItemPassiveKind(EffectKind kind);
 // The base fields every kind's constructor takes.
 struct EffectInfo {
   std::string id{};
-  std::string name{};
-  std::string description{};
+  SharedText name{};
+  SharedText description{};
   int64_t duration = 0;
   EffectTarget target = EffectTarget::self;
-  std::optional<std::string> iconSheet{};
+  std::optional<SharedText> iconSheet{};
   std::optional<int64_t> iconIndex{};
 
   // The fields every kind's construction parameters share, moved out of them.
@@ -143,10 +143,10 @@ class StatusEffect {
   }
 
   std::string id;
-  std::string name;
-  std::string description;
+  SharedText name;
+  SharedText description;
   EffectTarget target;
-  std::optional<std::string> iconSheet;
+  std::optional<SharedText> iconSheet;
   std::optional<int64_t> iconIndex;
   // When set, the next turn-start hook only clears it instead of counting down.
   bool skipFirstTick = false;

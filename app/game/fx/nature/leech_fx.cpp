@@ -304,7 +304,7 @@ const QString& kLeechBiteDotName() {
   static const QString name = [] {
     if (auto a = BattleAction::getById("wolf_bite"))
       for (const auto& e : a->targetEffects)
-        if (e && e->is<DoTEffect>()) return QString::fromStdString(e->name);
+        if (e && e->is<DoTEffect>()) return QString::fromStdString(e->name.str());
     return QString();
   }();
   return name;

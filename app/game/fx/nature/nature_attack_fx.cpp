@@ -158,7 +158,7 @@ std::set<QString> kNatureDelayedDetonationNames() {
   for (const auto& id : natureDelayedBindIds())
     if (auto a = BattleAction::getById(id))
       for (const auto& e : a->targetEffects)
-        if (e && e->is<DelayedTriggerEffect>()) names.insert(QString::fromStdString(e->name));
+        if (e && e->is<DelayedTriggerEffect>()) names.insert(QString::fromStdString(e->name.str()));
   return names;
 }
 

@@ -83,8 +83,8 @@ const std::unordered_map<std::string, EffectIconInfo>& effectIconCache() {
         const auto sheet = e->badgeIconSheet();
         map.emplace(e->id, EffectIconInfo{QString::fromUtf8(sheet.data(), qsizetype(sheet.size())),
                                           int(e->badgeIconIndex()), e->isDebuff(),
-                                          QString::fromStdString(e->name),
-                                          QString::fromStdString(e->description)});
+                                          QString::fromStdString(e->name.str()),
+                                          QString::fromStdString(e->description.str())});
       }
     };
     for (const auto& a : BattleAction::allActionsList()) {

@@ -72,7 +72,7 @@ const StatusEffect* firstDebuff(bool bleedWord) {
     for (const auto* list : {&a->targetEffects, &a->selfEffects})
       for (const auto& e : *list) {
         if (!e || !e->isDebuff()) continue;
-        QString n = QString::fromStdString(e->name).toLower();
+        QString n = QString::fromStdString(e->name.str()).toLower();
         const bool bleed = n.contains("leech") || n.contains("sapped") ||
                            n.contains("life drain") || n.contains("tusk drain");
         const bool other = n.contains("burn") || n.contains("ignite") || n.contains("flame") ||

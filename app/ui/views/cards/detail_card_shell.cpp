@@ -134,7 +134,7 @@ WidgetPtr DetailStatItem(DetailStatArgs a) {
 }
 
 QString effectDisplayText(const StatusEffect& e) {
-  QString text = QString::fromStdString(e.description);
+  QString text = QString::fromStdString(e.description.str());
   if (e.duration() > 1) text += QStringLiteral(". Lasts %1 turns.").arg(e.duration());
   if (e.is<DoTEffect>()) {
     text += QStringLiteral(" (%1 DMG)").arg(e.as<DoTEffect>().damagePerTurn);
@@ -177,7 +177,7 @@ WidgetPtr EffectDisplay(const StatusEffect& e) {
       {.decoration = {.color = kind, .border = {1, 2, kind.darker(111), 2}},
        .child = SizedBox::make({.width = 16, .height = 16})});
   auto title =
-      Row({.children = {Expanded(Text::make({.text = QString::fromStdString(e.name).toUpper(),
+      Row({.children = {Expanded(Text::make({.text = QString::fromStdString(e.name.str()).toUpper(),
                                              .style = cardText(9, QColor(0xFF41291C), 700),
                                              .maxLines = 1,
                                              .overflow = TextOverflow::Ellipsis,

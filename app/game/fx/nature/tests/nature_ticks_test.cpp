@@ -313,7 +313,7 @@ TEST(NatureDelayedDetonation, NoEntryDetonatesWhileNoAbilityBindsLater) {
   EXPECT_TRUE(kNatureDelayedDetonationNames().empty());
   for (const auto& a : BattleAction::allActionsList())
     for (const auto& e : a->targetEffects)
-      EXPECT_FALSE(e && isNatureDelayedDetonation(QString::fromStdString(e->name)));
+      EXPECT_FALSE(e && isNatureDelayedDetonation(QString::fromStdString(e->name.str())));
 }
 
 }  // namespace

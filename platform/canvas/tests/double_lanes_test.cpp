@@ -18,14 +18,24 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Each helper's answers over pairs (a[i], b[i]), written as bits; indices truncated from a.
 struct Answers {
   std::vector<double> min, max, clamp, abs, floor, sqrt, select, quotient;
-  std::vector<std::int32_t> truncated;
+  std::vector<std::int32_t> truncated, picked;
   std::vector<int> all, any;
 
   explicit Answers(std::size_t n)
-      : min(n), max(n), clamp(n), abs(n), floor(n), sqrt(n), select(n), quotient(n), truncated(n) {}
+      : min(n),
+        max(n),
+        clamp(n),
+        abs(n),
+        floor(n),
+        sqrt(n),
+        select(n),
+        quotient(n),
+        truncated(n),
+        picked(n) {}
 };
 
 Answers answersOf(bool wide, const std::vector<double>& a, const std::vector<double>& b) {
+  static const std::uint32_t kWords[8] = {0xFF000001u, 2, 3, 0x80000004u, 5, 6, 7, 8};
   Answers out(a.size());
   withLanes(wide, [&]<class D>() {
     using Io = LaneIo<D>;
@@ -41,6 +51,8 @@ Answers answersOf(bool wide, const std::vector<double>& a, const std::vector<dou
       Io::store(&out.select[i], lanesSelect((x < y) | !(x >= 0.0), x, y + 1.0));
       Io::storeIndex(&out.truncated[i],
                      lanesTruncate(lanesClamp(lanesSelect(x == x, x, 0.0), -1e9, 1e9)));
+      Io::storeIndex(&out.picked[i],
+                     Io::pickOfEight(kWords, lanesCount(x < y, x >= 0.0, y != y, x == y)));
       out.all.push_back(lanesAll(x != y));
       out.any.push_back(lanesAny(x == y));
     }
@@ -84,6 +96,7 @@ TEST(DoubleLanes, EveryHelperGivesThePlainBitsLaneByLane) {
     expectSameBits(plain.quotient, lanes.quotient, "arithmetic");
     expectSameBits(plain.select, lanes.select, "select");
     expectSameBits(plain.truncated, lanes.truncated, "truncation");
+    expectSameBits(plain.picked, lanes.picked, "count and pick");
     // A lane block's all / any is every / some lane's answer.
     for (std::size_t k = 0; k < lanes.all.size(); ++k) {
       bool all = true, any = false;

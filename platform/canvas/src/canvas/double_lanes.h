@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "canvas/avx2_pixels.h"
@@ -49,6 +50,11 @@ inline double lanesSqrt(double v) {
 inline int lanesTruncate(double v) {
   return int(v);
 }
+// How many of the masks hold.
+template <class... More>
+std::int32_t lanesCount(bool m, More... more) {
+  return (std::int32_t(m) + ... + std::int32_t(more));
+}
 
 template <class D>
 struct LaneIo;
@@ -62,10 +68,14 @@ struct LaneIo<double> {
   static Index loadIndex(const std::int32_t* p) { return *p; }
   static double gather(const float* table, Index i) { return double(table[i]); }
   static double gather(const double* table, Index i) { return table[i]; }
+  // Entry i of a table of eight words.
+  static Index pickOfEight(const std::uint32_t* table, Index i) { return Index(table[i]); }
   // Column c, or c + k in lane k.
   static double from(int c) { return double(c); }
   static void store(double* p, double v) { *p = v; }
   static void storeIndex(std::int32_t* p, Index v) { *p = v; }
+  // Whole numbers as 32-bit words at any byte address.
+  static void storeWords(std::uint8_t* p, Index v) { std::memcpy(p, &v, 4); }
 };
 
 }  // namespace grivvet
@@ -187,6 +197,19 @@ GRIVVET_LANES IndexLanes lanesTruncate(const DoubleLanes& v) {
   return {_mm256_cvttpd_epi32(v.v())};
 }
 
+// Per lane, how many of the masks hold: the masks (all ones, -1, where they hold) summed as
+// 64-bit lanes, then their low halves taken and negated.
+template <class... More>
+GRIVVET_LANES IndexLanes lanesCount(const LaneMask& m, const More&... more) {
+  __m256i sum = _mm256_castpd_si256(m.v());
+  ((sum = _mm256_add_epi64(sum, _mm256_castpd_si256(more.v()))), ...);
+  const __m256i low = _mm256_permutevar8x32_epi32(sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  return {_mm_sub_epi32(_mm_setzero_si128(), _mm256_castsi256_si128(low))};
+}
+
+GRIVVET_LANES IndexLanes operator+(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_add_epi32(a.v, b.v)};
+}
 GRIVVET_LANES IndexLanes operator+(const IndexLanes& a, std::int32_t b) {
   return {_mm_add_epi32(a.v, _mm_set1_epi32(b))};
 }
@@ -211,11 +234,19 @@ struct LaneIo<DoubleLanes> {
   GRIVVET_LANES static DoubleLanes gather(const double* table, Index i) {
     return DoubleLanes(loadIndexed4(table, i.v));
   }
+  GRIVVET_LANES static Index pickOfEight(const std::uint32_t* table, Index i) {
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
+    return {
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(words, _mm256_castsi128_si256(i.v)))};
+  }
   GRIVVET_LANES static DoubleLanes from(int c) {
     return DoubleLanes(_mm256_add_pd(_mm256_set1_pd(double(c)), _mm256_setr_pd(0, 1, 2, 3)));
   }
   GRIVVET_LANES static void store(double* p, const DoubleLanes& v) { _mm256_storeu_pd(p, v.v()); }
   GRIVVET_LANES static void storeIndex(std::int32_t* p, Index v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.v);
+  }
+  GRIVVET_LANES static void storeWords(std::uint8_t* p, Index v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.v);
   }
 };

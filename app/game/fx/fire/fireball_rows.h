@@ -10,11 +10,15 @@
 
 namespace grivvet::game {
 
-// A blast band's noisy offset at an angle and radius.
-inline double ballBandOffset(const float* lattice62, double theta, double r, double time) {
-  const double v =
-      1 - std::abs(2 * fireLatticeNoise(lattice62, 5 * theta - 5 * time, r / 9 - 7 * time) - 1);
+// A blast band's noisy offset at an angle and radius, over plain doubles or lanes.
+template <class D>
+inline D ballBandOffsetOf(const float* lattice62, const D& theta, const D& r, double time) {
+  const D v =
+      1 - lanesAbs(2 * fireLatticeNoiseOf(lattice62, 5 * theta - 5 * time, r / 9 - 7 * time) - 1);
   return v * v * v * 0.22;
+}
+inline double ballBandOffset(const float* lattice62, double theta, double r, double time) {
+  return ballBandOffsetOf(lattice62, theta, r, time);
 }
 
 // Whether the rows below go four texels a step (AVX2 present and allowed).

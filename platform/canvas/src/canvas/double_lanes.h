@@ -9,76 +9,11 @@
 // A kernel's formula is a template over D; the AVX2 route inlines every call of the kernel into
 // one AVX2 function.
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "canvas/avx2_pixels.h"
-
-namespace grivvet {
-
-inline bool lanesAll(bool m) {
-  return m;
-}
-inline bool lanesAny(bool m) {
-  return m;
-}
-inline double lanesSelect(bool m, double yes, double no) {
-  return m ? yes : no;
-}
-inline double lanesMin(double a, double b) {
-  return std::min(a, b);
-}
-inline double lanesMax(double a, double b) {
-  return std::max(a, b);
-}
-inline double lanesClamp(double v, double lo, double hi) {
-  return std::clamp(v, lo, hi);
-}
-inline double lanesAbs(double v) {
-  return std::abs(v);
-}
-inline double lanesFloor(double v) {
-  return std::floor(v);
-}
-inline double lanesSqrt(double v) {
-  return std::sqrt(v);
-}
-// The int conversion: towards zero.
-inline int lanesTruncate(double v) {
-  return int(v);
-}
-// How many of the masks hold.
-template <class... More>
-std::int32_t lanesCount(bool m, More... more) {
-  return (std::int32_t(m) + ... + std::int32_t(more));
-}
-
-template <class D>
-struct LaneIo;
-
-template <>
-struct LaneIo<double> {
-  static constexpr int width = 1;
-  using Index = std::int32_t;
-  static double load(const double* p) { return *p; }
-  static double load(const float* p) { return double(*p); }
-  static Index loadIndex(const std::int32_t* p) { return *p; }
-  static double gather(const float* table, Index i) { return double(table[i]); }
-  static double gather(const double* table, Index i) { return table[i]; }
-  // Entry i of a table of eight words.
-  static Index pickOfEight(const std::uint32_t* table, Index i) { return Index(table[i]); }
-  // Column c, or c + k in lane k.
-  static double from(int c) { return double(c); }
-  static void store(double* p, double v) { *p = v; }
-  static void storeIndex(std::int32_t* p, Index v) { *p = v; }
-  // Whole numbers as 32-bit words at any byte address.
-  static void storeWords(std::uint8_t* p, Index v) { std::memcpy(p, &v, 4); }
-};
-
-}  // namespace grivvet
+#include "canvas/lane_math.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -109,6 +44,8 @@ struct LaneMask {
 // x86-64 function passes alike).
 struct IndexLanes {
   __m128i v;
+  GRIVVET_LANES IndexLanes(std::int32_t i) : v(_mm_set1_epi32(i)) {}
+  GRIVVET_LANES IndexLanes(__m128i lanes) : v(lanes) {}
 };
 
 GRIVVET_LANES DoubleLanes operator+(const DoubleLanes& a, const DoubleLanes& b) {
@@ -197,14 +134,19 @@ GRIVVET_LANES IndexLanes lanesTruncate(const DoubleLanes& v) {
   return {_mm256_cvttpd_epi32(v.v())};
 }
 
+// A mask of four doubles as four 32-bit lanes.
+GRIVVET_LANES __m128i lanesWide32(const LaneMask& m) {
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(m.v()), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
 // Per lane, how many of the masks hold: the masks (all ones, -1, where they hold) summed as
 // 64-bit lanes, then their low halves taken and negated.
 template <class... More>
 GRIVVET_LANES IndexLanes lanesCount(const LaneMask& m, const More&... more) {
   __m256i sum = _mm256_castpd_si256(m.v());
   ((sum = _mm256_add_epi64(sum, _mm256_castpd_si256(more.v()))), ...);
-  const __m256i low = _mm256_permutevar8x32_epi32(sum, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
-  return {_mm_sub_epi32(_mm_setzero_si128(), _mm256_castsi256_si128(low))};
+  return {_mm_sub_epi32(_mm_setzero_si128(), lanesWide32(LaneMask(_mm256_castsi256_pd(sum))))};
 }
 
 GRIVVET_LANES IndexLanes operator+(const IndexLanes& a, const IndexLanes& b) {
@@ -212,6 +154,15 @@ GRIVVET_LANES IndexLanes operator+(const IndexLanes& a, const IndexLanes& b) {
 }
 GRIVVET_LANES IndexLanes operator+(const IndexLanes& a, std::int32_t b) {
   return {_mm_add_epi32(a.v, _mm_set1_epi32(b))};
+}
+GRIVVET_LANES IndexLanes operator*(const IndexLanes& a, std::int32_t b) {
+  return {_mm_mullo_epi32(a.v, _mm_set1_epi32(b))};
+}
+GRIVVET_LANES IndexLanes lanesMin(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_min_epi32(a.v, b.v)};
+}
+GRIVVET_LANES IndexLanes lanesMax(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_max_epi32(a.v, b.v)};
 }
 GRIVVET_LANES IndexLanes operator&(const IndexLanes& a, std::int32_t b) {
   return {_mm_and_si128(a.v, _mm_set1_epi32(b))};
@@ -248,6 +199,12 @@ struct LaneIo<DoubleLanes> {
   }
   GRIVVET_LANES static void storeWords(std::uint8_t* p, Index v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.v);
+  }
+  GRIVVET_LANES static void storeKeptBytes(std::uint8_t* p, Index v, const LaneMask& keep) {
+    const __m128i kept = _mm_and_si128(v.v, lanesWide32(keep));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(kept, kept), kept);
+    const auto word = std::uint32_t(_mm_cvtsi128_si32(bytes));
+    std::memcpy(p, &word, 4);
   }
 };
 

@@ -200,6 +200,17 @@ struct LaneIo<DoubleLanes> {
   GRIVVET_LANES static void storeWords(std::uint8_t* p, Index v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.v);
   }
+  // From an even position `at`.
+  GRIVVET_LANES static DoubleLanes halfSteps(const double* even, int at) {
+    const __m128d here = _mm_loadu_pd(even + (at >> 1)), next = _mm_loadu_pd(even + (at >> 1) + 1);
+    const __m128d mean = _mm_mul_pd(_mm_add_pd(here, next), _mm_set1_pd(0.5));
+    return DoubleLanes(_mm256_set_m128d(_mm_unpackhi_pd(here, mean), _mm_unpacklo_pd(here, mean)));
+  }
+  GRIVVET_LANES static void addKeptFloats(float* p, const DoubleLanes& v, const LaneMask& keep) {
+    const __m128 was = _mm_loadu_ps(p);
+    const __m128 kept = _mm_castsi128_ps(lanesWide32(keep));
+    _mm_storeu_ps(p, _mm_blendv_ps(was, _mm_add_ps(was, _mm256_cvtpd_ps(v.v())), kept));
+  }
   GRIVVET_LANES static void storeKeptBytes(std::uint8_t* p, Index v, const LaneMask& keep) {
     const __m128i kept = _mm_and_si128(v.v, lanesWide32(keep));
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(kept, kept), kept);

@@ -76,6 +76,16 @@ struct LaneIo<double> {
   static void storeIndex(std::int32_t* p, Index v) { *p = v; }
   // Whole numbers as 32-bit words at any byte address.
   static void storeWords(std::uint8_t* p, Index v) { std::memcpy(p, &v, 4); }
+  // Position `at` of a row kept at its even positions: an even one reads even[at / 2], an odd one
+  // the mean of the two either side.
+  static double halfSteps(const double* even, int at) {
+    const int k = at >> 1;
+    return (at & 1) == 0 ? even[k] : (even[k] + even[k + 1]) * 0.5;
+  }
+  // Each value added to the float where kept.
+  static void addKeptFloats(float* p, double v, bool keep) {
+    if (keep) *p += float(v);
+  }
   // Each value's low byte where kept, else 0.
   static void storeKeptBytes(std::uint8_t* p, Index v, bool keep) {
     *p = keep ? std::uint8_t(v) : std::uint8_t(0);

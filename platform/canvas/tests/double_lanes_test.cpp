@@ -128,5 +128,53 @@ TEST(DoubleLanes, ColumnsCountUpAcrossTheLanesAndIndicesWrap) {
   EXPECT_EQ(read, (std::vector<double>{5.5, 0.5, 2.5, 3.5}));
 }
 
+TEST(DoubleLanes, RowWritesKeepTheUnkeptLanesAndHalfStepsMeanTheirNeighbours) {
+  if (!cpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  // From an even position and from each lane's own: the same values; kept lanes add or write,
+  // the others keep their floats or take 0; indices clamped into [0, 9] and scaled.
+  const double even[5] = {0.125, 0.5, -0.75, 1e-310, 3.0};
+  const double values[4] = {0.1, -2.5, 12.75, 7.0};
+  for (int keptBits : {0x0, 0x5, 0xA, 0xF}) {
+    std::vector<double> steps[2];
+    std::vector<float> added[2];
+    std::vector<std::uint8_t> bytes[2];
+    for (const bool wide : {false, true}) {
+      steps[wide].assign(4, 0);
+      added[wide] = {1.f, 2.f, 3.f, 4.f};
+      bytes[wide].assign(4, 99);
+      withLanes(wide, [&]<class D>() {
+        using Io = LaneIo<D>;
+        for (int i = 0; i < 4; i += Io::width) {
+          const D v = Io::load(values + i), lane = Io::from(i);
+          const auto keep =
+              lanesSelect(lane == 0.0, double((keptBits >> 0) & 1),
+                          lanesSelect(lane == 1.0, double((keptBits >> 1) & 1),
+                                      lanesSelect(lane == 2.0, double((keptBits >> 2) & 1),
+                                                  double((keptBits >> 3) & 1)))) > 0.0;
+          Io::store(&steps[wide][std::size_t(i)], Io::halfSteps(even, 2 + i));
+          Io::addKeptFloats(&added[wide][std::size_t(i)], v, keep);
+          const auto index = lanesMax(lanesMin(lanesTruncate(v), 9), 0) * 3;
+          Io::storeKeptBytes(&bytes[wide][std::size_t(i)], index, keep);
+        }
+      });
+    }
+    EXPECT_EQ(steps[1], steps[0]) << keptBits;
+    EXPECT_EQ(added[1], added[0]) << keptBits;
+    EXPECT_EQ(steps[0],
+              (std::vector<double>{0.5, (0.5 - 0.75) * 0.5, -0.75, (-0.75 + 1e-310) * 0.5}));
+    for (int lane = 0; lane < 4; ++lane) {
+      const bool kept = (keptBits >> lane) & 1;
+      // The plain route is called only for kept texels; lanes write 0 where not kept.
+      if (kept)
+        EXPECT_EQ(bytes[1][std::size_t(lane)], bytes[0][std::size_t(lane)]) << lane;
+      else
+        EXPECT_EQ(bytes[1][std::size_t(lane)], 0) << lane;
+    }
+    EXPECT_EQ(bytes[0][0], 0);
+    EXPECT_EQ(bytes[0][2], (keptBits & 4) ? 27 : 0);
+    EXPECT_EQ(bytes[0][3], (keptBits & 8) ? 21 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace grivvet

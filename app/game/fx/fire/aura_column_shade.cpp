@@ -187,12 +187,8 @@ __attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c,
                                                        const double* seeds, double strength,
                                                        int wanted, At at, AuraRimLit rimLit,
                                                        const void* aura) {
-  const __m256d lit =
-      _mm256_mul_pd(_mm256_set1_pd(strength), auraCaught4(_mm256_loadu_pd(seeds), c.reveal).v());
-  const __m256d least = _mm256_set1_pd(0.18);
-  // Not (lit * 1.4501 < 0.18): only those lanes can be lit, whatever their noise.
-  const int warm = wanted & _mm256_movemask_pd(_mm256_cmp_pd(
-                                _mm256_mul_pd(lit, _mm256_set1_pd(1.4501)), least, _CMP_NLT_UQ));
+  const DoubleLanes lit = strength * auraCaught4(_mm256_loadu_pd(seeds), c.reveal);
+  const int warm = wanted & lanesBits(auraRimMayLight(lit));
   if (warm == 0) return 0;
   __m128i x, y;
   at(x, y);
@@ -212,9 +208,7 @@ __attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c,
   // The noise rows start one above the window.
   const __m256d V = auraTexelNoise4(c, _mm_sub_epi32(x, _mm_set1_epi32(c.x0)),
                                     _mm_sub_epi32(y, _mm_set1_epi32(c.y0 - 1)));
-  const __m256d shown = _mm256_mul_pd(
-      lit, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
-  return warm & _mm256_movemask_pd(_mm256_cmp_pd(shown, least, _CMP_GE_OQ));
+  return warm & lanesBits(auraRimLights(lit, DoubleLanes(V)));
 }
 
 // The grid columns and rows of four outline texels from their indices: a row is the index over

@@ -67,6 +67,17 @@ inline D auraHeatOf(const HeatBands& b, const D& S, const D& run, const D& V, co
   return lanesMax(h * o, l) * (b.gain * V + b.lift);
 }
 
+// FireAuraGlow::rimLit's tests of a rim texel lit `lit` (its strength times its catch): whether
+// any noise could light it (the noise's factor is at most 1.45), and whether noise V does.
+template <class D>
+inline auto auraRimMayLight(const D& lit) {
+  return !(lit * 1.4501 < 0.18);
+}
+template <class D>
+inline auto auraRimLights(const D& lit, const D& V) {
+  return lit * (0.9 * V + 0.55) >= 0.18;
+}
+
 // Whether the four-texel walks below run: the processor has AVX2. Where it does not, they do
 // nothing and the build walks texel by texel.
 bool auraColumnLanes();

@@ -137,10 +137,9 @@ double FireAuraGlow::caught(int x, int y) const {
 bool FireAuraGlow::rimLit(int x, int y, double strength) const {
   if (!partial_) return true;
   const double lit = strength * caught(x, y);
-  // The noise's factor is at most 1.45 (the noise is at most 1): a texel that has not caught
-  // enough stays unlit whatever its noise, which is then not sampled.
-  if (lit * 1.4501 < 0.18) return false;
-  return lit * (0.9 * noise(x, y) + 0.55) >= 0.18;
+  // A texel that has not caught enough stays unlit whatever its noise, which is then not sampled.
+  if (!auraRimMayLight(lit)) return false;
+  return auraRimLights(lit, noise(x, y));
 }
 
 void FireAuraGlow::buildDistance() {

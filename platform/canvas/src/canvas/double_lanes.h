@@ -4,10 +4,11 @@
 // IEEE operations in the same order (no fused multiply-add), lanesMin / lanesMax pick as std::min
 // / std::max do, a comparison gives a mask (bool for doubles) that lanesSelect, lanesAll and
 // lanesAny read. LaneIo<D> reads and writes a number type's values; withLanes runs a kernel on the
-// widest type the processor has, and is the only place that asks.
+// widest type the processor has (asking cpuHasAvx2), so a kernel's file need not ask.
 //
 // A kernel's formula is a template over D; the AVX2 route inlines every call of the kernel into
-// one AVX2 function.
+// one AVX2 function (flatten), since GCC inlines AVX2 intrinsics only into AVX2 functions. The
+// build has no FMA target and no -ffast-math, so nothing fuses or reorders the operations.
 
 #include <cstdint>
 #include <utility>

@@ -6,6 +6,7 @@
 
 #include "canvas/avx2_pixels.h"
 #include "canvas/bilinear_lanes.h"
+#include "canvas/double_lanes.h"
 #include "canvas/heat_band_lanes.h"
 #include "canvas/indexed_lanes.h"
 
@@ -35,21 +36,9 @@ __attribute__((target("avx2"))) inline __m256d auraLatticeNoise4(const float* l,
   return bilinearLanes4(l, top, bottom, column, right, s, t);
 }
 
-// std::clamp(v, lo, hi) four at a time (equal bounds give the same values).
-__attribute__((target("avx2"))) inline __m256d auraClamp(__m256d v, __m256d lo, __m256d hi) {
-  return _mm256_min_pd(_mm256_max_pd(v, lo), hi);
-}
-
 // FireAuraGlow::caught from the catch noise at four texels.
-__attribute__((target("avx2"))) inline __m256d auraCaught4(__m256d seed, double reveal) {
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-  const __m256d seedNoise = auraClamp(
-      _mm256_div_pd(_mm256_sub_pd(seed, _mm256_set1_pd(0.3)), _mm256_set1_pd(0.4)), zero, one);
-  const __m256d k = auraClamp(
-      _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(1.5 * reveal), seedNoise), _mm256_set1_pd(0.5)),
-      zero, one);
-  const __m256d rest = _mm256_sub_pd(one, k);
-  return _mm256_sub_pd(one, _mm256_mul_pd(rest, rest));
+__attribute__((target("avx2"))) inline DoubleLanes auraCaught4(__m256d seed, double reveal) {
+  return auraCaughtOf(DoubleLanes(seed), reveal);
 }
 
 // The four lanes' sample, lattice 41's at 0.65 and 42's at 0.35, at window columns `column` and
@@ -67,8 +56,8 @@ __attribute__((target("avx2"))) inline __m256d auraTexelNoise4(const AuraColumnS
 }
 
 // FireAuraGlow::caught at four rows of the column.
-__attribute__((target("avx2"))) inline __m256d auraCaughtAt4(const AuraColumnShade& c,
-                                                             __m128i rows) {
+__attribute__((target("avx2"))) inline DoubleLanes auraCaughtAt4(const AuraColumnShade& c,
+                                                                 __m128i rows) {
   const __m128i at = _mm_sub_epi32(rows, _mm_set1_epi32(c.y0));
   return auraCaught4(
       auraLatticeNoise4(c.catchLattice, _mm_set1_epi32(std::int32_t(c.catchColumn.i0)),
@@ -84,36 +73,20 @@ __attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c,
                                                        __m256d distance, __m256d runs, __m128i rows,
                                                        __m128i baseRows, int lanes) {
   const HeatBands& b = *c.bands;
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d h = _mm256_sub_pd(one, _mm256_div_pd(distance, _mm256_set1_pd(b.halo)));
-  __m256d N = _mm256_set1_pd(c.N), o = one, baseCaught = one;
-  if (c.partial) {
-    baseCaught = auraCaughtAt4(c, baseRows);
-    o = _mm256_and_pd(auraCaughtAt4(c, rows), _mm256_cmp_pd(h, _mm256_setzero_pd(), _CMP_GT_OQ));
-    N = _mm256_div_pd(_mm256_mul_pd(baseCaught, _mm256_set1_pd(double(c.n))),
-                      _mm256_set1_pd(256.0));
-  }
-  // max(a, b) here is b unless a is greater, as std::max(b, a).
-  const __m256d height = _mm256_max_pd(
-      _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(b.rise), V), V),
-                                  _mm256_set1_pd(b.base)),
-                    N),
-      one);
-  __m256d l = _mm256_sub_pd(one, _mm256_div_pd(runs, height));
-  if (c.partial) l = _mm256_mul_pd(l, baseCaught);
-  const __m256d heat = _mm256_mul_pd(
-      _mm256_max_pd(l, _mm256_mul_pd(h, o)),
-      _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(b.gain), V), _mm256_set1_pd(b.lift)));
-  const int drawn =
-      _mm256_movemask_pd(_mm256_cmp_pd(heat, _mm256_set1_pd(b.least), _CMP_NLT_UQ)) & lanes;
-  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows, c.W, heat, drawn, b);
+  const DoubleLanes base = c.partial ? auraCaughtAt4(c, baseRows) : DoubleLanes(1.0);
+  const DoubleLanes N = c.partial ? base * double(c.n) / 256.0 : DoubleLanes(c.N);
+  const DoubleLanes heat = auraHeatOf(b, DoubleLanes(distance), DoubleLanes(runs), DoubleLanes(V),
+                                      N, c.partial, base, [&] { return auraCaughtAt4(c, rows); });
+  const int drawn = lanesBits(!(heat < b.least)) & lanes;
+  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows, c.W, heat.v(), drawn, b);
 }
 
 // The leaning build's blocks of four rows of the column, from its bottom up (block b: rows
 // y1 - 4b - 3 to y1 - 4b): each texel's tests (in the body or beyond the reach, its sample
 // outside the window, or the sample cold), noise and shade four at a time, with the same double
 // operations as the build's texel by texel walk, which takes the rows above the last block.
-__attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c, int count) {
+__attribute__((target("avx2"), flatten)) void auraLeanColumnAvx2(const AuraColumnShade& c,
+                                                                 int count) {
   const int wh = c.y1 - c.y0 + 1;
   const float* const column = c.distance + std::size_t(c.x - c.x0) * std::size_t(wh);
   const std::uint16_t* const columnRuns = c.runs + std::size_t(c.x - c.x0) * std::size_t(wh);
@@ -195,10 +168,8 @@ __attribute__((target("avx2"))) void auraLeanColumnAvx2(const AuraColumnShade& c
 // operations as its texel by texel walk: the noise from the column's even rows (row y / 2 at
 // even[y / 2], an odd row the mean of the rows either side), the catch at the texel and at its
 // run's base row. Answers how many texels it coloured or left, a whole number of fours.
-__attribute__((target("avx2"))) std::size_t auraShadePartialColumnAvx2(const AuraColumnShade& c,
-                                                                       const ReachTexel* texels,
-                                                                       std::size_t count,
-                                                                       const double* even) {
+__attribute__((target("avx2"), flatten)) std::size_t auraShadePartialColumnAvx2(
+    const AuraColumnShade& c, const ReachTexel* texels, std::size_t count, const double* even) {
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
     const ReachTexelLanes t = reachTexelLanes(texels + k, even);
@@ -216,12 +187,8 @@ __attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c,
                                                        const double* seeds, double strength,
                                                        int wanted, At at, AuraRimLit rimLit,
                                                        const void* aura) {
-  const __m256d lit =
-      _mm256_mul_pd(_mm256_set1_pd(strength), auraCaught4(_mm256_loadu_pd(seeds), c.reveal));
-  const __m256d least = _mm256_set1_pd(0.18);
-  // Not (lit * 1.4501 < 0.18): only those lanes can be lit, whatever their noise.
-  const int warm = wanted & _mm256_movemask_pd(_mm256_cmp_pd(
-                                _mm256_mul_pd(lit, _mm256_set1_pd(1.4501)), least, _CMP_NLT_UQ));
+  const DoubleLanes lit = strength * auraCaught4(_mm256_loadu_pd(seeds), c.reveal);
+  const int warm = wanted & lanesBits(auraRimMayLight(lit));
   if (warm == 0) return 0;
   __m128i x, y;
   at(x, y);
@@ -241,9 +208,7 @@ __attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c,
   // The noise rows start one above the window.
   const __m256d V = auraTexelNoise4(c, _mm_sub_epi32(x, _mm_set1_epi32(c.x0)),
                                     _mm_sub_epi32(y, _mm_set1_epi32(c.y0 - 1)));
-  const __m256d shown = _mm256_mul_pd(
-      lit, _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), V), _mm256_set1_pd(0.55)));
-  return warm & _mm256_movemask_pd(_mm256_cmp_pd(shown, least, _CMP_GE_OQ));
+  return warm & lanesBits(auraRimLights(lit, DoubleLanes(V)));
 }
 
 // The grid columns and rows of four outline texels from their indices: a row is the index over
@@ -271,7 +236,7 @@ struct AuraRingAt {
 // A partial build's rim four texels at a time, from the catch samples of its outline and ring
 // texels: the outline texels still clear that are lit, then the lit ring texels. `rimLit`
 // answers for the last few of each list.
-__attribute__((target("avx2"))) void auraLightRimAvx2(
+__attribute__((target("avx2"), flatten)) void auraLightRimAvx2(
     const AuraColumnShade& c, const std::vector<std::uint32_t>& outline, const double* outlineCatch,
     const std::vector<EdgeRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
     const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura) {

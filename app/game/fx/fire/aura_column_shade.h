@@ -40,6 +40,44 @@ struct AuraColumnShade {
   std::uint32_t* pixels;
 };
 
+// FireAuraGlow::caught from a texel's catch noise `seed`: how far the flame has caught there.
+// Over plain doubles or lanes (canvas/lane_math.h), as are the heat below.
+template <class D>
+inline D auraCaughtOf(const D& seed, double reveal) {
+  const D seedNoise = lanesClamp((seed - 0.3) / 0.4, 0.0, 1.0);
+  const D k = lanesClamp((1.5 * reveal - seedNoise) / 0.5, 0.0, 1.0);
+  return 1 - (1 - k) * (1 - k);
+}
+
+// A flame texel's heat from its distance S, its run, its noise V and the tongues' scale N; a
+// partial build's also from the catch at its run's base row (`base`) and at the texel, which
+// `caughtHere` answers, asked only where the texel lies inside the halo.
+template <class D, class Caught>
+inline D auraHeatOf(const HeatBands& b, const D& S, const D& run, const D& V, const D& N,
+                    bool partial, const D& base, Caught caughtHere) {
+  const D h = 1 - S / b.halo;
+  D o = 1.0;
+  if (partial) {
+    const auto inside = h > 0.0;
+    o = lanesAny(inside) ? lanesSelect(inside, caughtHere(), 0.0) : D(0.0);
+  }
+  const D height = lanesMax(1.0, (b.rise * V * V + b.base) * N);
+  D l = 1 - run / height;
+  if (partial) l = l * base;
+  return lanesMax(h * o, l) * (b.gain * V + b.lift);
+}
+
+// FireAuraGlow::rimLit's tests of a rim texel lit `lit` (its strength times its catch): whether
+// any noise could light it (the noise's factor is at most 1.45), and whether noise V does.
+template <class D>
+inline auto auraRimMayLight(const D& lit) {
+  return !(lit * 1.4501 < 0.18);
+}
+template <class D>
+inline auto auraRimLights(const D& lit, const D& V) {
+  return lit * (0.9 * V + 0.55) >= 0.18;
+}
+
 // Whether the four-texel walks below run: the processor has AVX2. Where it does not, they do
 // nothing and the build walks texel by texel.
 bool auraColumnLanes();

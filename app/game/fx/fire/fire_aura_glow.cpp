@@ -131,18 +131,15 @@ double FireAuraGlow::caught(int x, int y) const {
   const double seed = column < catchColumns_.size() && row < catchRows_.size()
                           ? fireLatticeNoise(lattice43, catchColumns_[column], catchRows_[row])
                           : fireLatticeNoise(lattice43, x / 7.0, y / 7.0);
-  const double seedNoise = std::clamp((seed - 0.3) / 0.4, 0.0, 1.0);
-  const double k = std::clamp((1.5 * reveal_ - seedNoise) / 0.5, 0.0, 1.0);
-  return 1 - (1 - k) * (1 - k);
+  return auraCaughtOf(seed, reveal_);
 }
 
 bool FireAuraGlow::rimLit(int x, int y, double strength) const {
   if (!partial_) return true;
   const double lit = strength * caught(x, y);
-  // The noise's factor is at most 1.45 (the noise is at most 1): a texel that has not caught
-  // enough stays unlit whatever its noise, which is then not sampled.
-  if (lit * 1.4501 < 0.18) return false;
-  return lit * (0.9 * noise(x, y) + 0.55) >= 0.18;
+  // A texel that has not caught enough stays unlit whatever its noise, which is then not sampled.
+  if (!auraRimMayLight(lit)) return false;
+  return auraRimLights(lit, noise(x, y));
 }
 
 void FireAuraGlow::buildDistance() {
@@ -315,20 +312,17 @@ void FireAuraGlow::buildFlame() {
   auto shade = [&](std::size_t i, int x, int y, double S, int run, int baseRow, double V,
                    ColumnCatch& base) {
     const HeatBands& b = heatBands;
-    const double h = 1 - S / b.halo;
-    double o = 1, N = b.scale;
+    double N = b.scale, baseCaught = 1;
     if (partial_) {
       if (base.row != baseRow) {
         base.value = caught(x, baseRow);
         base.row = baseRow;
       }
-      o = h > 0 ? caught(x, y) : 0;
+      baseCaught = base.value;
       N = base.value * n / 256;
     }
-    const double height = std::max(1.0, (b.rise * V * V + b.base) * N);
-    double l = 1 - run / height;
-    if (partial_) l *= base.value;
-    const double heat = std::max(h * o, l) * (b.gain * V + b.lift);
+    const double heat =
+        auraHeatOf(b, S, double(run), V, N, partial_, baseCaught, [&] { return caught(x, y); });
     if (heat < b.least) return;
     pixels[i] = heat < b.bounds[0]   ? b.colours[0]
                 : heat < b.bounds[1] ? b.colours[1]

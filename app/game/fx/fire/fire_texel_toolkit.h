@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/lane_math.h"
+
 class QPainter;
 
 namespace grivvet::game {
@@ -57,17 +59,36 @@ inline int fireRoundHalfAway(double v) {
 double fireValueNoise(int seed, double x, double y);
 // The same noise on a lattice already looked up (fireLattice(seed).data()). Inline: the models
 // sample it hundreds of thousands of times a frame.
-inline double fireLatticeNoise(const float* l, double x, double y) {
-  const double fx0 = fireFloor(x), fy0 = fireFloor(y);
-  const auto x0 = std::int64_t(fx0), y0 = std::int64_t(fy0);
-  const double fx = x - fx0, fy = y - fy0;
-  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const std::size_t c0 = std::size_t(x0 & 255), c1 = std::size_t((x0 + 1) & 255);
-  const std::size_t r0 = std::size_t(y0 & 255), r1 = std::size_t((y0 + 1) & 255);
-  const double tl = l[r0 * 256 + c0], tr = l[r0 * 256 + c1];
-  const double bl = l[r1 * 256 + c0], br = l[r1 * 256 + c1];
-  const double top = tl + (tr - tl) * sx, bottom = bl + (br - bl) * sx;
+// Over plain doubles or lanes (canvas/lane_math.h): a plain coordinate floors as fireFloor and
+// takes a 64-bit cell, lanes floor exactly (the same whole numbers) into 32-bit cells.
+template <class D>
+inline D fireLatticeNoiseOf(const float* l, const D& x, const D& y) {
+  using Io = LaneIo<D>;
+  auto floorOf = [](const D& v) {
+    if constexpr (Io::width == 1)
+      return fireFloor(v);
+    else
+      return lanesFloor(v);
+  };
+  auto cellOf = [](const D& v) {
+    if constexpr (Io::width == 1)
+      return std::int64_t(v);
+    else
+      return lanesTruncate(v);
+  };
+  const D fx0 = floorOf(x), fy0 = floorOf(y);
+  const auto x0 = cellOf(fx0), y0 = cellOf(fy0);
+  const D fx = x - fx0, fy = y - fy0;
+  const D sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const auto c0 = x0 & 255, c1 = (x0 + 1) & 255;
+  const auto r0 = (y0 & 255) * 256, r1 = ((y0 + 1) & 255) * 256;
+  const D tl = Io::gather(l, r0 + c0), tr = Io::gather(l, r0 + c1);
+  const D bl = Io::gather(l, r1 + c0), br = Io::gather(l, r1 + c1);
+  const D top = tl + (tr - tl) * sx, bottom = bl + (br - bl) * sx;
   return top + (bottom - top) * sy;
+}
+inline double fireLatticeNoise(const float* l, double x, double y) {
+  return fireLatticeNoiseOf(l, x, y);
 }
 // One coordinate's part of a lattice sample: the lattice columns (or rows) either side and the
 // smoothed fraction between them. Grids that sample every pair of a set of columns and rows work
@@ -89,26 +110,35 @@ inline double fireLatticeNoise(const float* l, const FireNoiseAxis& column,
   const double top = tl + (tr - tl) * column.s, bottom = bl + (br - bl) * column.s;
   return top + (bottom - top) * row.s;
 }
-// floor(clamp(t, 0, 0.999) * n). Inline: the models band every texel they draw.
-inline int fireTempIndex(double t, int n) {
-  const double c = t < 0.0 ? 0.0 : 0.999 < t ? 0.999 : t;
+// floor(clamp(t, 0, 0.999) * n), over plain doubles or lanes (canvas/lane_math.h). Inline: the
+// models band every texel they draw.
+template <class D>
+inline auto fireTempIndexOf(const D& t, int n) {
+  const D c = lanesSelect(t < 0.0, 0.0, lanesSelect(0.999 < t, 0.999, t));
   // Not negative: the truncation is the floor.
-  return int(c * n);
+  return lanesTruncate(c * n);
+}
+inline int fireTempIndex(double t, int n) {
+  return fireTempIndexOf(t, n);
 }
 inline std::uint32_t fireTempColor(double t) {
   return kFireRamp[std::size_t(fireTempIndex(t, 9))];
 }
-// atan2 within about 0.0002 radian; 0 at the origin. Inline: a blast's front asks it per texel.
+// atan2 within about 0.0002 radian; 0 at the origin. Over plain doubles or lanes. Inline: a
+// blast's front asks it per texel.
+template <class D>
+inline D fireFastAtan2Of(const D& y, const D& x) {
+  const D ax = lanesAbs(x), ay = lanesAbs(y);
+  const D e = lanesMin(ax, ay) / lanesMax(ax, ay);
+  const D s = e * e;
+  D r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * e + e;
+  r = lanesSelect(ax < ay, 1.57079637 - r, r);
+  r = lanesSelect(x < 0.0, 3.14159274 - r, r);
+  r = lanesSelect(y < 0.0, -r, r);
+  return lanesSelect((ax == 0.0) & (ay == 0.0), 0.0, r);
+}
 inline double fireFastAtan2(double y, double x) {
-  const double ax = std::abs(x), ay = std::abs(y);
-  if (ax == 0 && ay == 0) return 0;
-  const double e = std::min(ax, ay) / std::max(ax, ay);
-  const double s = e * e;
-  double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * e + e;
-  if (ax < ay) r = 1.57079637 - r;
-  if (x < 0) r = 3.14159274 - r;
-  if (y < 0) r = -r;
-  return r;
+  return fireFastAtan2Of(y, x);
 }
 // 0 at 0, 1 at 1, about 1.07 near 0.61.
 double fireEaseOutBack(double x);

@@ -1,7 +1,7 @@
 #pragma once
-// A fireball's grid rows four texels a step where the processor has AVX2 (and fire splats may
-// take it: setFireSplatAvx2Allowed), each with the same double operations as the texel by texel
-// walk: a blast's bands and a comet stamp's texels.
+// A fireball's grid rows, each formula written once over canvas's double lanes: four texels a
+// step where the processor has AVX2 (and fire splats may take it: setFireSplatAvx2Allowed), the
+// same bits as a texel at a time: a blast's bands and a comet stamp's texels.
 
 #include <cmath>
 #include <cstdint>
@@ -10,15 +10,16 @@
 
 namespace grivvet::game {
 
-// A blast band's noisy offset at an angle and radius.
-inline double ballBandOffset(const float* lattice62, double theta, double r, double time) {
-  const double v =
-      1 - std::abs(2 * fireLatticeNoise(lattice62, 5 * theta - 5 * time, r / 9 - 7 * time) - 1);
+// A blast band's noisy offset at an angle and radius, over plain doubles or lanes.
+template <class D>
+inline D ballBandOffsetOf(const float* lattice62, const D& theta, const D& r, double time) {
+  const D v =
+      1 - lanesAbs(2 * fireLatticeNoiseOf(lattice62, 5 * theta - 5 * time, r / 9 - 7 * time) - 1);
   return v * v * v * 0.22;
 }
-
-// Whether the rows below go four texels a step (AVX2 present and allowed).
-bool fireballLanes();
+inline double ballBandOffset(const float* lattice62, double theta, double r, double time) {
+  return ballBandOffsetOf(lattice62, theta, r, time);
+}
 
 // One row of a blast resolve: what its texels read besides their own weight, heat and noise.
 struct BlastRow {
@@ -52,9 +53,7 @@ struct CometRow {
   float* weights;  // the row's, by grid column
   float* heats;
 };
-// stampComet's texels four at a time from an even column x while whole blocks fit before xTo
-// (only where fireballLanes()). Widens [lo, hi] by the texels it stamps and answers where the
-// plain texels take over.
-int cometRowLanes(const CometRow& c, int x, int xTo, int& lo, int& hi);
+// A comet stamp's texels x..xTo of the row, widening [lo, hi] by the texels it stamps.
+void cometRow(const CometRow& c, int x, int xTo, int& lo, int& hi);
 
 }  // namespace grivvet::game

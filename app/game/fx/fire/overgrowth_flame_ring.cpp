@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "canvas/avx2_pixels.h"
+#include "canvas/double_lanes.h"
 #include "canvas/scaled_blit.h"
 #include "engine/game.h"
 #include "fx/ability_palette.h"
@@ -59,8 +59,9 @@ int byFighters(const std::vector<PositionComponent*>& fighters, bool inFront, in
 
 // The ring's colour index of a flame value, 0 for none. Counted without branches: the values
 // follow the noise, which no branch predictor can.
-int ringColour(double v) {
-  return int(v >= 0.18) + int(v >= 0.35) + int(v >= 0.6) + int(v >= 0.95);
+template <class D>
+auto ringColour(const D& v) {
+  return lanesCount(v >= 0.18, v >= 0.35, v >= 0.6, v >= 0.95);
 }
 
 // The noise lies in [0, 1], so a flame's reach E is at most max(96 D, 1) and its gain k at most
@@ -200,6 +201,7 @@ struct RingRow {
   const double *frontEdge, *backEdge;
   double j, D;
   bool lower;
+  // Eight words, as lanes pick them; the last three are never picked.
   const std::uint32_t* colours;
   // The row's first texel in each buffer.
   std::uint8_t *front, *back;
@@ -208,115 +210,55 @@ struct RingRow {
 // Which halves a run writes: a texel of a half that never lights is left as it is (clear).
 enum class Halves { both, front, back };
 
-// Texels [first, last) of a row, one at a time: the ring's formula for texel i of row j.
-template <Halves halves>
-void buildRun(const RingRow& r, int first, int last) {
-  constexpr bool front = halves != Halves::back, back = halves != Halves::front;
-  for (int i = first; i < last; ++i) {
-    const double na = r.topA[i] + (r.bottomA[i] - r.topA[i]) * r.sA;
-    const double nb = r.topB[i] + (r.bottomB[i] - r.topB[i]) * r.sB;
-    const double m = 0.65 * na + 0.35 * nb;
-    const double E = std::max((0.85 * m + 0.15) * 96 * r.D, 1.0);
-    const double k = 0.9 * m + 0.7;
-    const double b = r.band[i] * r.D;
-    // A flame that does not reach the texel (h at or past E) adds nothing there: its value
-    // would be at most 0, under the band's or the first colour's.
-    // Colour 0 is clear, as the images are: every visited texel is written.
-    if constexpr (front) {
-      const double hF = r.frontEdge[i] - r.j;
-      const double fF = hF >= 0 && hF < E ? (1 - hF / E) * r.D : 0.0;
-      const double vF = std::max(r.lower ? b : 0.0, fF) * k;
-      std::memcpy(r.front + std::size_t(i) * 4, &r.colours[ringColour(vF)], 4);
-    }
-    if constexpr (back) {
-      const double hB = r.backEdge[i] - r.j;
-      const double fB = hB >= 0 && hB < E ? (1 - hB / E) * r.D : 0.0;
-      const double vB = std::max(r.lower ? 0.0 : b, fB) * k;
-      std::memcpy(r.back + std::size_t(i) * 4, &r.colours[ringColour(vB)], 4);
-    }
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The colour of four values: each threshold passed counts one down (a true compare is all ones),
-// so the low three bits of a count pick slot (8 - n) % 8 of the palette register, which holds
-// colour n there; the counts' low halves (of the 64-bit lanes) pick the colours.
-__attribute__((target("avx2"))) inline __m256i ringPassedAvx2(__m256d v, double threshold) {
-  return _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_set1_pd(threshold), _CMP_GE_OQ));
-}
-
-__attribute__((target("avx2"))) inline __m128i ringColoursAvx2(__m256d v, __m256i palette) {
-  const __m256i n =
-      _mm256_add_epi64(_mm256_add_epi64(ringPassedAvx2(v, 0.18), ringPassedAvx2(v, 0.35)),
-                       _mm256_add_epi64(ringPassedAvx2(v, 0.6), ringPassedAvx2(v, 0.95)));
-  const __m256i counts = _mm256_permutevar8x32_epi32(n, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
-  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(palette, counts));
-}
-
-// A flame's value at four texels h under its root: (1 - h / E) D where it reaches, else 0. At h
-// at or past E that product is zero or negative, so the floor at zero stands for the h < E test.
-__attribute__((target("avx2"))) inline __m256d ringReachAvx2(__m256d h, __m256d E, __m256d D) {
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d f = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_div_pd(h, E)), D);
-  return _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_max_pd(f, zero));
-}
-
-// The plain run's texels four at a time, each lane that run's sums in its order. AVX2 alone, not
-// FMA: a fused multiply-add would round differently. The row's fields are read into locals and
-// its half of the band chosen at compile time: the byte stores could otherwise be the row itself
-// as far as the compiler knows, and it read every field again for each four texels.
-template <Halves halves, bool lower>
-__attribute__((target("avx2"))) void buildRunAvx2(const RingRow& r, int first, int last) {
+// Texels [i, last) of a row, lanes at a time while whole ones fit, then one at a time: the ring's
+// formula for texel i of row j, its half of the band chosen at compile time. The row's fields are
+// read into locals: the byte stores could otherwise be the row itself as far as the compiler
+// knows, and it read every field again for each texel.
+template <class D, Halves halves, bool lower>
+void buildRunOf(const RingRow& r, int i, int last) {
+  using Io = LaneIo<D>;
   constexpr bool front = halves != Halves::back, back = halves != Halves::front;
   const double *const topA = r.topA, *const bottomA = r.bottomA;
   const double *const topB = r.topB, *const bottomB = r.bottomB;
   const double *const band = r.band, *const frontEdge = r.frontEdge, *const backEdge = r.backEdge;
   std::uint8_t *const frontOut = r.front, *const backOut = r.back;
-  const __m256d sA = _mm256_set1_pd(r.sA), sB = _mm256_set1_pd(r.sB);
-  const __m256d D = _mm256_set1_pd(r.D), j = _mm256_set1_pd(r.j);
-  const __m256d one = _mm256_set1_pd(1.0);
-  const auto* c = r.colours;
-  const __m256i palette =
-      _mm256_setr_epi32(int(c[0]), 0, 0, 0, int(c[4]), int(c[3]), int(c[2]), int(c[1]));
-  int i = first;
-  for (; i + 4 <= last; i += 4) {
-    const __m256d tA = _mm256_loadu_pd(topA + i), tB = _mm256_loadu_pd(topB + i);
-    const __m256d na =
-        _mm256_add_pd(tA, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(bottomA + i), tA), sA));
-    const __m256d nb =
-        _mm256_add_pd(tB, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(bottomB + i), tB), sB));
-    const __m256d m = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), na),
-                                    _mm256_mul_pd(_mm256_set1_pd(0.35), nb));
-    const __m256d lift =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.85), m), _mm256_set1_pd(0.15));
-    const __m256d E =
-        _mm256_max_pd(_mm256_mul_pd(_mm256_mul_pd(lift, _mm256_set1_pd(96.0)), D), one);
-    const __m256d k = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9), m), _mm256_set1_pd(0.7));
-    // A flame's value is never below zero: where a half takes no band, it is the value alone.
+  const double sA = r.sA, sB = r.sB, level = r.D, j = r.j;
+  const std::uint32_t* const colours = r.colours;
+  // A flame that does not reach the texel (h at or past E) adds nothing there: its value would be
+  // at most 0, under the band's or the first colour's.
+  auto reach = [&](const D& h, const D& E) {
+    return lanesSelect((h >= 0.0) & (h < E), (1 - h / E) * level, 0.0);
+  };
+  for (; i + Io::width <= last; i += Io::width) {
+    const D tA = Io::load(topA + i), tB = Io::load(topB + i);
+    const D na = tA + (Io::load(bottomA + i) - tA) * sA;
+    const D nb = tB + (Io::load(bottomB + i) - tB) * sB;
+    const D m = 0.65 * na + 0.35 * nb;
+    const D E = lanesMax((0.85 * m + 0.15) * 96 * level, 1.0);
+    const D k = 0.9 * m + 0.7;
+    const D b = Io::load(band + i) * level;
+    // Colour 0 is clear, as the images are: every visited texel is written.
     if constexpr (front) {
-      __m256d vF = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(frontEdge + i), j), E, D);
-      if constexpr (lower) vF = _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(band + i), D), vF);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(frontOut + std::size_t(i) * 4),
-                       ringColoursAvx2(_mm256_mul_pd(vF, k), palette));
+      const D vF = lanesMax(lower ? b : D(0.0), reach(Io::load(frontEdge + i) - j, E)) * k;
+      Io::storeWords(frontOut + std::size_t(i) * 4, Io::pickOfEight(colours, ringColour(vF)));
     }
     if constexpr (back) {
-      __m256d vB = ringReachAvx2(_mm256_sub_pd(_mm256_loadu_pd(backEdge + i), j), E, D);
-      if constexpr (!lower) vB = _mm256_max_pd(_mm256_mul_pd(_mm256_loadu_pd(band + i), D), vB);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(backOut + std::size_t(i) * 4),
-                       ringColoursAvx2(_mm256_mul_pd(vB, k), palette));
+      const D vB = lanesMax(lower ? D(0.0) : b, reach(Io::load(backEdge + i) - j, E)) * k;
+      Io::storeWords(backOut + std::size_t(i) * 4, Io::pickOfEight(colours, ringColour(vB)));
     }
   }
-  buildRun<halves>(r, i, last);
+  if constexpr (Io::width > 1) buildRunOf<double, halves, lower>(r, i, last);
 }
 
 template <Halves halves>
-void buildRunWide(const RingRow& r, int first, int last) {
-  if (r.lower)
-    buildRunAvx2<halves, true>(r, first, last);
-  else
-    buildRunAvx2<halves, false>(r, first, last);
+void buildRun(const RingRow& r, int first, int last) {
+  withLanes(ringAvx2Allowed, [&]<class D>() {
+    if (r.lower)
+      buildRunOf<D, halves, true>(r, first, last);
+    else
+      buildRunOf<D, halves, false>(r, first, last);
+  });
 }
-#endif
 
 // Images of gone rings, for the next, kept by half. A build writes every texel of its half that
 // can light and no other ever lights (see buildPixels), so an image the same half of another ring
@@ -553,22 +495,16 @@ void OvergrowthFlameRing::buildPixels() {
   blendRows(blendA, latticeA, 6.0, firstA, kSlotsA);
   blendRows(blendB, latticeB, 3.0, firstB, kSlotsB);
   // The ring colours as the premultiplied pixels a texel takes.
-  static const std::array<std::uint32_t, 5> kColours = [] {
+  static const std::array<std::uint32_t, 8> kColours = [] {
     const std::array<QRgb, 5> ring = {0, 0xFFB8341Au, 0xFFEE7622u, 0xFFF5BC4Fu, 0xFFFCEDA1u};
-    std::array<std::uint32_t, 5> out{};
+    std::array<std::uint32_t, 8> out{};
     for (std::size_t n = 1; n < ring.size(); ++n) out[n] = qPremultiply(natureRecolor()(ring[n]));
     return out;
   }();
-  // The runs by halves (in the enum's order), AVX2 or plain.
+  // The runs by halves (in the enum's order).
   using RunOf = void (*)(const RingRow&, int, int);
-  static constexpr std::array<RunOf, 3> kPlainRuns = {
-      buildRun<Halves::both>, buildRun<Halves::front>, buildRun<Halves::back>};
-  const std::array<RunOf, 3>* runs = &kPlainRuns;
-#if defined(__x86_64__) && defined(__GNUC__)
-  static constexpr std::array<RunOf, 3> kWideRuns = {
-      buildRunWide<Halves::both>, buildRunWide<Halves::front>, buildRunWide<Halves::back>};
-  if (ringAvx2Allowed && cpuHasAvx2()) runs = &kWideRuns;
-#endif
+  static constexpr std::array<RunOf, 3> kRuns = {buildRun<Halves::both>, buildRun<Halves::front>,
+                                                 buildRun<Halves::back>};
   RingRow row{};
   row.frontEdge = geometry.frontEdge.data();
   row.backEdge = geometry.backEdge.data();
@@ -595,7 +531,7 @@ void OvergrowthFlameRing::buildPixels() {
     const auto [backFirst, backLast] = geometry.halfRows[0][std::size_t(j)];
     const auto [frontFirst, frontLast] = geometry.halfRows[1][std::size_t(j)];
     auto run = [&](Halves halves, int first, int last) {
-      if (first < last) (*runs)[std::size_t(halves)](row, first, last);
+      if (first < last) kRuns[std::size_t(halves)](row, first, last);
     };
     for (std::uint32_t n = firstSpan; n < endSpan; ++n) {
       const int f0 = std::max<int>(spans[n].first, frontFirst);

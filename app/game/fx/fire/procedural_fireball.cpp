@@ -26,10 +26,6 @@ VisualRandom makeRandom(const std::optional<std::uint64_t>& seed) {
 // The largest mesh a blast's resolve pushes, in vertices (a blast's thousands of runs).
 constexpr std::size_t kBlastVertices = 32768;
 
-int sign(double v) {
-  return (v > 0) - (v < 0);
-}
-
 // The grid's texels across and down: the flight with margins.
 QPoint gridSpan(QPointF from, QPointF to, double size) {
   const double texel = size / 256;
@@ -224,7 +220,6 @@ void ProceduralFireball::stampComet(double R, double T) {
   }
   xFrom = std::max(xFrom, 0);
   xTo = std::min(xTo, W - 1);
-  const bool wide = fireballLanes();
   n51_.useColumns(2.0 / 27, 14 * t * d, xFrom, xTo);
   n52_.useColumns(1.0 / 6, 20 * t * d, xFrom, xTo);
   n53_.useColumns(1.0 / 9, 9 * t, xFrom, xTo);
@@ -235,61 +230,16 @@ void ProceduralFireball::stampComet(double R, double T) {
     n52_.resetRow(y * 4.0 / 21);
     n53_.resetRow(y / 9.0);
     n91_.resetRow(y * 2.0 / 15);
-    // The row's noises for the whole span at once; a texel reads its column's as at() would.
+    // The row's noises for the whole span at once, at its even columns.
     const int first = xFrom & ~1;
     const double* const e51 = n51_.evenSamples(xFrom, xTo);
     const double* const e52 = n52_.evenSamples(xFrom, xTo);
     const double* const e53 = n53_.evenSamples(xFrom, xTo);
     const double* const e91 = n91_.evenSamples(xFrom, xTo);
-    auto at = [first](const double* e, int x) {
-      const int k = (x - first) >> 1;
-      return (x & 1) == 0 ? e[k] : (e[k] + e[k + 1]) * 0.5;
-    };
     int rowLo = W, rowHi = -1;
-    auto texel = [&](int x) {
-      const double F = (x - cx) * d;
-      if (F > 1.2 * R || F < -T - R) return;
-      const double V = y - cy;
-      const double behind = std::max(0.0, -F);
-      if (behind > T) return;
-      const double g = behind / T;
-      const double H = (1 - g) * R + 0.5;
-      const double I = std::max(0.0, std::abs(V) - 1.3 * w * g);
-      const double K = 1 + 0.125 * g;
-      if (F * F + I * I > (K * R) * (K * R) && (F >= 0 || I > K * H)) return;
-      double Y = V;
-      if (g > 0) {
-        const double a = at(e51, x) - 0.5;
-        Y = V + ((1 - std::abs(2 * a)) * 0.5 * sign(a) + (at(e52, x) - 0.5) * 0.5) * 1.17 * R * g;
-      }
-      double J = std::sqrt(F * F + Y * Y) / R;
-      if (F < 0) J = std::min(J, std::abs(Y) / H);
-      double edge = 1;
-      if (g > 0) edge = 1 + (at(e53, x) - 0.5) * 0.25 * g;
-      if (J > edge) return;
-      const double n = std::abs(2 * at(e91, x) - 1);
-      const double M = J / edge + (0.5 - n) * 0.48 * (1.6 * g + 0.4) + g * 0.55 / 0.7;
-      const int band = M < 0.3    ? 8
-                       : M < 0.46 ? 7
-                       : M < 0.6  ? 5
-                       : M < 0.72 ? 4
-                       : M < 0.84 ? 3
-                       : M < 0.95 ? 2
-                                  : 1;
-      const double q = std::min(1.0, 4 * (edge - J) + 0.25);
-      grid_.f(x, y) += float(3 * q);
-      grid_.ft(x, y) += float(3 * q * (band + 0.5) / 9);
-      rowLo = std::min(rowLo, x);
-      rowHi = std::max(rowHi, x);
-    };
-    int x = xFrom;
-    if (wide) {
-      if ((x & 1) != 0 && x <= xTo) texel(x++);
-      const CometRow row{
-          cx, d, R, T, y - cy, w, e51, e52, e53, e91, first, &grid_.f(0, y), &grid_.ft(0, y)};
-      x = cometRowLanes(row, x, xTo, rowLo, rowHi);
-    }
-    for (; x <= xTo; ++x) texel(x);
+    const CometRow row{
+        cx, d, R, T, y - cy, w, e51, e52, e53, e91, first, &grid_.f(0, y), &grid_.ft(0, y)};
+    cometRow(row, xFrom, xTo, rowLo, rowHi);
     if (rowHi >= 0) grid_.markRow(y, rowLo, rowHi);
   }
 }

@@ -12,9 +12,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#endif
-
 #include "canvas/layer_buffers.h"
 #include "canvas/layer_erase.h"
 #include "canvas/texel_raster.h"

@@ -70,12 +70,9 @@ void StandardAbility::_signatureContact(QPointF hitPoint, QPointF splashPoint,
 }
 
 QCoro::Task<> StandardAbility::_handleEarthShatter(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const int dir = caster == game_.p1() ? 1 : -1;
   game_.addGameDelayed(1.1, _beginSignature(0.5, true));
   caster->playAttackAnimation(0, false);
@@ -103,12 +100,9 @@ QCoro::Task<> StandardAbility::_handleEarthShatter(const BattleAction* action) {
 }
 
 QCoro::Task<> StandardAbility::_handleThornSeed(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const double dir = caster == game_.p1() ? 1 : -1;
   game_.addGameDelayed(1.42, _beginSignature(0.82, false));
   const QPointF launch = caster->position() + frontAnchorOf(caster);
@@ -142,12 +136,9 @@ QCoro::Task<> StandardAbility::_handleThornSeed(const BattleAction* action) {
 }
 
 QCoro::Task<> StandardAbility::_handleVineLashStrike(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const double dir = caster == game_.p1() ? 1 : -1;
   game_.addGameDelayed(0.63, _beginSignature(0.03, true));
   caster->playCastAnimation();
@@ -163,12 +154,9 @@ QCoro::Task<> StandardAbility::_handleVineLashStrike(const BattleAction* action)
 }
 
 QCoro::Task<> StandardAbility::_handleTongueSnap(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const QString id = QString::fromStdString(action->id);
   game_.addGameDelayed(0.58, _beginSignature(0.02, true));
   if (!caster->playAbilityPose(id, 0.48)) caster->playAttackAnimation();
@@ -181,12 +169,9 @@ QCoro::Task<> StandardAbility::_handleTongueSnap(const BattleAction* action) {
 }
 
 QCoro::Task<> StandardAbility::_handlePrismLance(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   std::function<void()> restore = _beginSignature(0.02, true);
   caster->playCastAnimation(paletteOf(action).get());
   const QPointF centre = raisedBy(target, 0.55);
@@ -206,12 +191,9 @@ QCoro::Task<> StandardAbility::_handlePrismLance(const BattleAction* action) {
 
 QCoro::Task<> StandardAbility::_handleTalonslate(const BattleAction* action,
                                                  const ab::AbilityProp& prop) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const double dir = caster == game_.p1() ? 1 : -1;
   TalonslateRock* rock = talonslateRock.get();
   if (!rock || !rock->isMounted() || rock->launched())

@@ -54,48 +54,39 @@ class MissWatch {
 class ServiceAudio final : public game::ServiceBattleAudio {
  public:
   using ServiceBattleAudio::ServiceBattleAudio;
-  void playSfx(const QString& file, double volume) override {
-    asked << file;
-    ServiceBattleAudio::playSfx(file, volume);
-  }
+  void playSfx(const QString& f, double v) override { ServiceBattleAudio::playSfx(noted(f), v); }
   void playSfxScaled(const QString& name, double m) override {
-    asked << name;
-    ServiceBattleAudio::playSfxScaled(name, m);
+    ServiceBattleAudio::playSfxScaled(noted(name), m);
   }
   void playFileSfx(const QString& path, double gain) override {
-    asked << path;
-    ServiceBattleAudio::playFileSfx(path, gain);
+    ServiceBattleAudio::playFileSfx(noted(path), gain);
   }
   void playTimelineSfx(const QString& file, double volume) override {
-    asked << file;
-    ServiceBattleAudio::playTimelineSfx(file, volume);
+    ServiceBattleAudio::playTimelineSfx(noted(file), volume);
   }
   void playTimelineFile(const QString& path, double gain) override {
-    asked << path;
-    ServiceBattleAudio::playTimelineFile(path, gain);
+    ServiceBattleAudio::playTimelineFile(noted(path), gain);
   }
   std::shared_ptr<fx::FxLoopHandle> startTimelineLoop(const QString& source, double gain) override {
-    asked << source;
-    return ServiceBattleAudio::startTimelineLoop(source, gain);
+    return ServiceBattleAudio::startTimelineLoop(noted(source), gain);
   }
   std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
-    asked << source;
-    return ServiceBattleAudio::startLoop(source, gain);
+    return ServiceBattleAudio::startLoop(noted(source), gain);
   }
-  void playBgm(const QString& name) override {
-    asked << name;
-    ServiceBattleAudio::playBgm(name);
-  }
-  void playAmbient(const QString& name) override {
-    asked << name;
-    ServiceBattleAudio::playAmbient(name);
-  }
+  void playBgm(const QString& name) override { ServiceBattleAudio::playBgm(noted(name)); }
+  void playAmbient(const QString& name) override { ServiceBattleAudio::playAmbient(noted(name)); }
   void preloadSfx(const QStringList& names) override {
     asked << names;
     ServiceBattleAudio::preloadSfx(names);
   }
   // Every sound name the scene asked for, in order (one-shots, loops, music, ambience).
   QStringList asked;
+
+ private:
+  const QString& noted(const QString& name) {
+    asked << name;
+    return name;
+  }
 };
 
 // A battle scene at 1280 x 720 with the real audio service; frames advance the scene and the

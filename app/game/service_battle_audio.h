@@ -13,7 +13,7 @@ class AudioService;
 
 namespace grivvet::game {
 
-class ServiceBattleAudio final : public BattleAudio {
+class ServiceBattleAudio : public BattleAudio {
  public:
   explicit ServiceBattleAudio(std::shared_ptr<app::AudioService> audio);
   ~ServiceBattleAudio() override;

@@ -10,6 +10,7 @@
 #include "protocol/sign_in_user_info.h"
 #include "services/url_opener.h"
 #include "standin_fixture.h"
+#include "support/event_loop.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -116,16 +117,7 @@ bool portIsFree(quint16 port) {
   return probe.listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
-template <class T>
-T run(QCoro::Task<T> task) {
-  std::optional<T> out;
-  auto body = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
-    o->emplace(co_await std::move(t));
-  };
-  auto running = body(std::move(task), &out);
-  spinUntil([&] { return out.has_value(); });
-  return std::move(*out);
-}
+using grivvet::test_support::runSpinning;
 
 }  // namespace
 
@@ -159,13 +151,14 @@ TEST(BrowserSignIn, TheCallbackWithThisStateSignsInAndTheKeyWorks) {
   auto store = std::make_shared<protocol::MemorySecretStore>();
   auto keys = std::make_shared<protocol::StoredKeyManager>(store, "production");
   const std::string keyText = p.at("key_id").toStdString() + ":" + p.at("key").toStdString();
-  run([](std::shared_ptr<protocol::StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
-    co_await k->put(t);
-    co_return true;
-  }(keys, keyText));
-  EXPECT_EQ(run(store->read(keys->entryName())), QString::fromStdString(keyText));
+  runSpinning(
+      [](std::shared_ptr<protocol::StoredKeyManager> k, std::string t) -> QCoro::Task<bool> {
+        co_await k->put(t);
+        co_return true;
+      }(keys, keyText));
+  EXPECT_EQ(runSpinning(store->read(keys->entryName())), QString::fromStdString(keyText));
   protocol::Client client(standin.base(), keys);
-  const auto user = run(client.modules.auth.status.getUserInfo());
+  const auto user = runSpinning(client.modules.auth.status.getUserInfo());
   ASSERT_TRUE(user);
   EXPECT_EQ(user->email, "grivvet.fan@example.com");
 

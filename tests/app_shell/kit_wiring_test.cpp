@@ -43,19 +43,9 @@ namespace {
 using namespace grivvet::app::testing;
 using Json = nlohmann::ordered_json;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-  std::optional<T> out;
-  auto body = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
-    o->emplace(co_await std::move(t));
-  };
-  auto running = body(std::move(task), &out);
-  if (!spinUntil([&] { return out.has_value(); }))
-    throw std::runtime_error("the task did not finish");
-  return std::move(*out);
-}
+using grivvet::test_support::runSpinning;
 
-void run(QCoro::Task<void> task) {
+void runSpinning(QCoro::Task<void> task) {
   bool done = false;
   auto body = [](QCoro::Task<void> t, bool* d) -> QCoro::Task<void> {
     co_await std::move(t);
@@ -128,10 +118,10 @@ struct WiredClient {
 
   // Signs the device in and gives it a fighter of that name, loaded as the active fighter.
   Fighter signInWithFighter(const std::string& name) {
-    run(api().initAccount());
-    auto recruited = run(api().recruitCharacter(name, Species::wolf));
+    runSpinning(api().initAccount());
+    auto recruited = runSpinning(api().recruitCharacter(name, Species::wolf));
     EXPECT_TRUE(recruited);
-    run(game().loadMyFighter());
+    runSpinning(game().loadMyFighter());
     return *recruited;
   }
 
@@ -257,13 +247,13 @@ TEST(KitWiring, TheNamingDialogAsksTheServerThenRenamesOnItAndInTheState) {
   client.pump(30);
   EXPECT_EQ(client.routes(), 1u);
   EXPECT_EQ(client.game().state().activeFighter->name, "Bravo");
-  const auto onServer = run(client.api().fetchMyFightersFromServer());
+  const auto onServer = runSpinning(client.api().fetchMyFightersFromServer());
   ASSERT_EQ(onServer.size(), 1u);
   EXPECT_EQ(onServer[0].name, "Bravo");
 
   // A refusal of the rename itself comes back as the player's text.
-  const auto rejection =
-      run(client.wiring->naming().updateFighterName(QString::fromStdString(mine.id), "Taken1", 0));
+  const auto rejection = runSpinning(
+      client.wiring->naming().updateFighterName(QString::fromStdString(mine.id), "Taken1", 0));
   EXPECT_EQ(rejection,
             std::optional<QString>(QStringLiteral("That name is already taken. Try another.")));
 }
@@ -307,7 +297,8 @@ TEST(KitWiring, TheBugReportReachesTheSupportEndpointWithTheScreenshotAndTheActi
   standin.control(
       "canned",
       Json{{"route", "support.reportBug"}, {"status", 500}, {"body", "boom"}, {"times", 1}});
-  const auto failed = run(client.wiring->bugReport().reportBug("t", "d", "{}", std::nullopt));
+  const auto failed =
+      runSpinning(client.wiring->bugReport().reportBug("t", "d", "{}", std::nullopt));
   EXPECT_FALSE(failed.success);
   EXPECT_EQ(failed.message, "Could not send the report. Please try again later.");
 }
@@ -317,7 +308,7 @@ TEST(KitWiring, SettingsReachTheAudioServiceAndTheBattleSettingsAndNotify) {
   Standin standin;
   WiredClient client(standin);
   auto& audio = client.container.read(audioServiceProvider);
-  run(audio.whenStarted());
+  runSpinning(audio.whenStarted());
   const kit::BattleSettingsHooks hooks = client.wiring->battleSettings();
   ASSERT_TRUE(hooks.changed);
   int notified = 0;
@@ -391,7 +382,7 @@ TEST(KitWiring, DeletingTheAccountGoesThroughTheServerAndOnlyAConfirmedDeletionR
   EXPECT_TRUE(client.game().state().roster.empty());
   EXPECT_TRUE(client.game().state().isFirstRun);
   EXPECT_TRUE(client.api().currentAccount().has_value());
-  EXPECT_TRUE(run(client.api().fetchMyFightersFromServer()).empty());
+  EXPECT_TRUE(runSpinning(client.api().fetchMyFightersFromServer()).empty());
 }
 
 // Google sign-in from the settings dialog: the browser comes back with a key, the key goes to the
@@ -404,7 +395,7 @@ TEST(KitWiring, GoogleSignInFromTheSettingsLinksTheDeviceAndSignOutForgetsIt) {
   WiredClient client(standin, &browser);
   ConsoleCapture console;
   // No fighter on the device yet: linking asks nothing.
-  run(client.api().initAccount());
+  runSpinning(client.api().initAccount());
   client.mountPage();
   ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr {
     return std::make_shared<kit::AuthSettingsModal>();
@@ -433,7 +424,7 @@ TEST(KitWiring, GoogleSignInFromTheSettingsLinksTheDeviceAndSignOutForgetsIt) {
   // SIGN OUT, right of DELETE in the linked form.
   client.host->tap({946, 222});
   ASSERT_TRUE(client.pumpUntil([&] { return !client.wiring->account()->signedInUser(); }));
-  EXPECT_FALSE(run(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
+  EXPECT_FALSE(runSpinning(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
 }
 
 // No browser on the machine: the settings dialog says so with its red failure bar.
@@ -444,7 +435,7 @@ TEST(KitWiring, GoogleSignInWithoutABrowserSaysSoInTheSettings) {
   noBrowser.succeeds = false;
   WiredClient client(standin, &noBrowser);
   ConsoleCapture console;
-  run(client.api().initAccount());
+  runSpinning(client.api().initAccount());
   client.mountPage();
   ui::showDialog(*client.page, [](ui::BuildContext&) -> ui::WidgetPtr {
     return std::make_shared<kit::AuthSettingsModal>();
@@ -472,12 +463,12 @@ TEST(KitWiring, SignOutForgetsTheKeyAndTheDeviceIdentifier) {
   WiredClient client(standin);
   client.signInWithFighter("Leaver");
   client.prefs->setString(QString::fromLatin1(ApiService::kDeviceIdKey), "stale");
-  ASSERT_TRUE(run(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
+  ASSERT_TRUE(runSpinning(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
   const auto hooks = client.wiring->account();
-  run(hooks->removeKey());
-  run(hooks->removeDeviceId());
-  run(hooks->reinitSession());
-  EXPECT_FALSE(run(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
+  runSpinning(hooks->removeKey());
+  runSpinning(hooks->removeDeviceId());
+  runSpinning(hooks->reinitSession());
+  EXPECT_FALSE(runSpinning(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
   EXPECT_FALSE(client.prefs->containsKey(QString::fromLatin1(ApiService::kDeviceIdKey)));
   EXPECT_FALSE(hooks->signedInUser());
   // The next start's sign-in without input registers the device afresh.
@@ -485,9 +476,9 @@ TEST(KitWiring, SignOutForgetsTheKeyAndTheDeviceIdentifier) {
   deps.config = AppConfig::forServer(standin.base());
   deps.secrets = client.secrets;
   auto nextStart = ApiService::create(std::move(deps));
-  run(nextStart->initAccount());
-  EXPECT_TRUE(run(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
-  EXPECT_TRUE(run(nextStart->fetchMyFightersFromServer()).empty());
+  runSpinning(nextStart->initAccount());
+  EXPECT_TRUE(runSpinning(client.secrets->read(QString::fromLatin1(ApiService::kDeviceIdKey))));
+  EXPECT_TRUE(runSpinning(nextStart->fetchMyFightersFromServer()).empty());
 }
 
 TEST(KitWiring, AClickInTheAppRootPlaysItsSound) {

@@ -4,12 +4,11 @@
 // decoded), and frames drawn into an image so that art loaded on first draw is loaded too.
 
 #include "assets/asset_bundle.h"
-#include "battle_audio.h"
 #include "battle_game.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/services/audio_service.h"
-#include "core/utils/guarded_zone.h"
 #include "core/wall_timers.h"
+#include "service_battle_audio.h"
 #include "support/app_on_standin.h"
 
 #include <QCoreApplication>
@@ -50,78 +49,44 @@ class MissWatch {
   QSet<QString> deliveryBefore_;
 };
 
-// The scene's sound output over the app's audio service, as the battle page wires it.
-class ServiceAudio final : public game::BattleAudio {
+// The scene's sound output over the app's audio service, as the battle page wires it, keeping
+// the name of every sound the scene asks for.
+class ServiceAudio final : public game::ServiceBattleAudio {
  public:
-  explicit ServiceAudio(std::shared_ptr<app::AudioService> audio) : audio_(std::move(audio)) {}
-  void playSfx(const QString& file, double volume) override {
-    asked << file;
-    app::startUnawaited(audio_->playSfx(file, app::SfxOptions{.volume = volume}));
-  }
+  using ServiceBattleAudio::ServiceBattleAudio;
+  void playSfx(const QString& f, double v) override { ServiceBattleAudio::playSfx(noted(f), v); }
   void playSfxScaled(const QString& name, double m) override {
-    asked << name;
-    app::startUnawaited(audio_->playSfx(name, app::SfxOptions{.volumeMultiplier = m}));
+    ServiceBattleAudio::playSfxScaled(noted(name), m);
   }
   void playFileSfx(const QString& path, double gain) override {
-    asked << path;
-    app::startUnawaited(audio_->playFileSfx(path, false, gain));
+    ServiceBattleAudio::playFileSfx(noted(path), gain);
   }
   void playTimelineSfx(const QString& file, double volume) override {
-    asked << file;
-    app::startUnawaited(
-        audio_->playSfx(file, app::SfxOptions{.fromTimeline = true, .volume = volume}));
+    ServiceBattleAudio::playTimelineSfx(noted(file), volume);
   }
   void playTimelineFile(const QString& path, double gain) override {
-    asked << path;
-    app::startUnawaited(audio_->playFileSfx(path, true, gain));
+    ServiceBattleAudio::playTimelineFile(noted(path), gain);
   }
   std::shared_ptr<fx::FxLoopHandle> startTimelineLoop(const QString& source, double gain) override {
-    asked << source;
-    return std::make_shared<Loop>(audio_->startLoop(source, true, gain));
+    return ServiceBattleAudio::startTimelineLoop(noted(source), gain);
   }
   std::shared_ptr<fx::FxLoopHandle> startLoop(const QString& source, double gain) override {
-    asked << source;
-    auto handle = audio_->startLoop(source, false, gain);
-    return std::make_shared<Loop>(std::move(handle));
+    return ServiceBattleAudio::startLoop(noted(source), gain);
   }
-  std::shared_ptr<fx::FxLoopHandle> silentLoop() override {
-    return std::make_shared<Loop>(nullptr);
-  }
-  void playBgm(const QString& name) override {
-    asked << name;
-    app::startUnawaited(audio_->playBgm(name));
-  }
-  void playAmbient(const QString& name) override {
-    asked << name;
-    app::startUnawaited(audio_->playAmbient(name));
-  }
-  void stopAmbient() override { audio_->stopAmbient(); }
-  void stopDroneLoop() override { audio_->stopDroneLoop(); }
+  void playBgm(const QString& name) override { ServiceBattleAudio::playBgm(noted(name)); }
+  void playAmbient(const QString& name) override { ServiceBattleAudio::playAmbient(noted(name)); }
   void preloadSfx(const QStringList& names) override {
     asked << names;
-    app::startUnawaited(
-        [](std::shared_ptr<app::AudioService> a, QStringList n) -> QCoro::Task<void> {
-          co_await a->preloadSfx(std::move(n));
-        }(audio_, names));
+    ServiceBattleAudio::preloadSfx(names);
   }
   // Every sound name the scene asked for, in order (one-shots, loops, music, ambience).
   QStringList asked;
 
  private:
-  class Loop final : public fx::FxLoopHandle {
-   public:
-    explicit Loop(std::shared_ptr<app::AudioLoopHandle> h) : handle_(std::move(h)) {}
-    void stop() override {
-      if (handle_) handle_->stop();
-    }
-    void setLevel(double level) override {
-      if (handle_) handle_->setLevel(level);
-    }
-
-   private:
-    std::shared_ptr<app::AudioLoopHandle> handle_;
-  };
-  std::shared_ptr<app::AudioService> audio_;
+  const QString& noted(const QString& name) {
+    asked << name;
+    return name;
+  }
 };
 
 // A battle scene at 1280 x 720 with the real audio service; frames advance the scene and the

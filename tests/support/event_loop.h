@@ -1,11 +1,15 @@
 #pragma once
 // Turning the event loop until something has happened (network answers on loopback, frames).
 
+#include <qcoro/qcorotask.h>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace grivvet::test_support {
 
@@ -20,6 +24,20 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMs = 60'000) {
   deadline.start(limitMs);
   while (!done() && deadline.isActive()) loop.processEvents(QEventLoop::AllEvents, 20);
   return done();
+}
+
+// Runs a task to its end by turning the event loop (spinUntil), for a task whose answers come from
+// another process over loopback; throws when it has not ended by the limit.
+template <class T>
+T runSpinning(QCoro::Task<T> task) {
+  std::optional<T> out;
+  auto body = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
+    o->emplace(co_await std::move(t));
+  };
+  auto running = body(std::move(task), &out);
+  if (!spinUntil([&] { return out.has_value(); }))
+    throw std::runtime_error("the task did not finish");
+  return std::move(*out);
 }
 
 }  // namespace grivvet::test_support

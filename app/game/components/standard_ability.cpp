@@ -508,40 +508,44 @@ namespace {
 using ability_local::frontOf;
 }  // namespace
 
-void StandardAbility::_startFistFireball(const std::string& id) {
+bool StandardAbility::_bothFightersOrApply(const BattleAction* action) {
+  if (caster_.get() && target_.get() && action) return true;
+  applyOnce();
+  return false;
+}
+
+StandardAbility::FistThrow StandardAbility::_fistThrow(const std::string& id) {
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !caster->isMounted()) return;
+  if (!caster || !caster->isMounted()) return {};
   game_.playAbilitySlotSfx(q(id), QStringLiteral("fist"), QStringLiteral("cast_area.mp3"), 0.3);
   const QPointF front = frontOf(caster);
   auto carrier = std::make_unique<PositionComponent>(
       QPointF(caster->width() / 2, caster->height()) + front, QSizeF(1, 1), Anchor::center);
   PositionComponent* held = caster->add(std::move(carrier));
-  _fistFireball = held;
   const QPointF from = caster->absolutePosition() + front;
   const QPointF to = target ? target->absolutePosition() + QPointF(0, front.y()) : from;
+  return {held, from, to, caster->width()};
+}
+
+void StandardAbility::_startFistFireball(const std::string& id) {
+  const FistThrow t = _fistThrow(id);
+  if (!t.carrier) return;
+  _fistFireball = t.carrier;
   ProceduralFireballOptions options;
   options.growSeconds = 0.12;
   options.explodeOnArrival = false;
-  game_.add(std::make_unique<ProceduralFireball>(held, from, to, caster->width(), options));
+  game_.add(std::make_unique<ProceduralFireball>(t.carrier, t.from, t.to, t.width, options));
 }
 
 void StandardAbility::_startFistGlob(const std::string& id) {
-  FighterComponent* caster = caster_.get();
-  FighterComponent* target = target_.get();
-  if (!caster || !caster->isMounted()) return;
-  game_.playAbilitySlotSfx(q(id), QStringLiteral("fist"), QStringLiteral("cast_area.mp3"), 0.3);
-  const QPointF front = frontOf(caster);
-  auto carrier = std::make_unique<PositionComponent>(
-      QPointF(caster->width() / 2, caster->height()) + front, QSizeF(1, 1), Anchor::center);
-  PositionComponent* held = caster->add(std::move(carrier));
-  _fistGlob = held;
-  const QPointF from = caster->absolutePosition() + front;
-  const QPointF to = target ? target->absolutePosition() + QPointF(0, front.y()) : from;
+  const FistThrow t = _fistThrow(id);
+  if (!t.carrier) return;
+  _fistGlob = t.carrier;
   VenomGlobOptions options;
   options.growSeconds = 0.12;
   options.splashOnArrival = false;
-  game_.add(std::make_unique<VenomGlob>(held, from, to, caster->width(), options));
+  game_.add(std::make_unique<VenomGlob>(t.carrier, t.from, t.to, t.width, options));
 }
 
 std::pair<QString, double> StandardAbility::_getAbilitySound(const BattleAction& ability) {
@@ -571,12 +575,9 @@ void StandardAbility::_punchLaunch(const BattleAction* ability, const QString& f
 // --- Projectile strike --------------------------------------------------------------------------
 
 QCoro::Task<> StandardAbility::_handleProjectile(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const std::string id = action->id;
   const QString qid = q(id);
   caster->playAttackAnimation();
@@ -730,12 +731,9 @@ PositionComponent* StandardAbility::_projectileComponent(const BattleAction& abi
 
 QCoro::Task<> StandardAbility::_handlePropStrike(const BattleAction* action,
                                                  const ab::AbilityProp& prop) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const std::string id = action->id;
   const QString qid = q(id);
   const double dir = caster == game_.p1() ? 1 : -1;

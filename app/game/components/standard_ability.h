@@ -156,6 +156,17 @@ class StandardAbility : public AbilityComponent {
   void _startHeartwoodTour();
   // Attack pose, contact at 0.45 s at 0.70 / 0.58 of the target's height, then the recovery.
   QCoro::Task<> strikeAtContact(const BattleAction* action);
+  // Whether the caster, the target and the action are all there to play the strike on; when one
+  // is missing the action's outcome is applied at once.
+  bool _bothFightersOrApply(const BattleAction* action);
+  // A piece thrown from the fist (the fireball or the glob): the fist's sound and a carrier held
+  // at the caster's front, where the throw leaves and lands; no carrier when the caster is gone.
+  struct FistThrow {
+    PositionComponent* carrier = nullptr;
+    QPointF from, to;
+    double width = 0;
+  };
+  FistThrow _fistThrow(const std::string& abilityId);
 
   // The melee run after the dash: contact, extra hits, return.
   void meleeContact(std::shared_ptr<StandardAbility> self, const fx::ability::MeleeTiming& timing,

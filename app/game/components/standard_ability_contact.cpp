@@ -11,6 +11,7 @@
 #include "components/fighter_text_stack.h"
 #include "components/icon_component.h"
 #include "components/standard_ability.h"
+#include "components/standard_ability_local.h"
 #include "core/utils/qt_text.h"
 #include "engine/effect.h"
 #include "fx/ability/contact_plan.h"
@@ -49,11 +50,8 @@ namespace ab = fx::ability;
 
 namespace {
 
+using ability_local::raised;
 using app::q;
-
-QPointF bodyPoint(const FighterComponent* f, double fraction) {
-  return {f->x(), f->y() - f->height() * fraction};
-}
 
 // The sparks of a fireball blast: hot orange to near white.
 const fx::FireSparkSwarmShape kBlastSparks{0.4, 50,  1.6, 4.0,  6.0, std::numbers::pi,
@@ -365,7 +363,7 @@ void StandardAbility::_fireballBlast(const BattleAction& action, QPointF splashP
                                    log_->defenderStatusEffectIds.end(), std::string("burn")));
   game_.shakeCamera(3);
   for (int i = 0; i < 2; ++i)
-    fx::spawnFireSparkSwarm(&game_, bodyPoint(target, i == 0 ? 0.62 : 0.32), priority + 3,
+    fx::spawnFireSparkSwarm(&game_, raised(target, i == 0 ? 0.62 : 0.32), priority + 3,
                             target->width(), std::uint64_t(100 + i), kBlastSparks, kBlastTones);
   BattleGame* scene = &game_;
   const QString id = q(action.id);

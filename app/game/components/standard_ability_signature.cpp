@@ -7,6 +7,7 @@
 
 #include "battle_game.h"
 #include "components/fighter_component.h"
+#include "components/standard_ability_local.h"
 #include "fx/ability/ability_props.h"
 #include "fx/aether/aether_wave_b_fx.h"
 #include "fx/character/theme_pieces.h"
@@ -22,13 +23,8 @@ namespace grivvet::game {
 namespace ab = fx::ability;
 
 namespace {
-QPointF raisedBy(const FighterComponent* f, double fraction) {
-  return {f->x(), f->y() - f->height() * fraction};
-}
-QPointF frontAnchorOf(const FighterComponent* f) {
-  return fx::resolveFxAnchor("front", f->size(), f->fxAnchorFraction(QStringLiteral("front")),
-                             f->isVlipped());
-}
+using ability_local::frontOf;
+using ability_local::raised;
 }  // namespace
 
 std::function<void()> StandardAbility::_beginSignature(double dodgeAt, bool dodgeSound) {
@@ -70,12 +66,9 @@ void StandardAbility::_signatureContact(QPointF hitPoint, QPointF splashPoint,
 }
 
 QCoro::Task<> StandardAbility::_handleEarthShatter(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const int dir = caster == game_.p1() ? 1 : -1;
   game_.addGameDelayed(1.1, _beginSignature(0.5, true));
   caster->playAttackAnimation(0, false);
@@ -96,22 +89,19 @@ QCoro::Task<> StandardAbility::_handleEarthShatter(const BattleAction* action) {
       if (c && t && c->isMounted() && t->isMounted()) fx::spawnEarthShatterHeave(*scene, c, t, dir);
     });
   }
-  const QPointF centre = raisedBy(target, 0.55);
+  const QPointF centre = raised(target, 0.55);
   std::shared_ptr<StandardAbility> self = _detached();
   game_.addGameDelayed(0.7, [self, centre] { self->_signatureContact(centre, centre); });
   co_await wait(1.1);
 }
 
 QCoro::Task<> StandardAbility::_handleThornSeed(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const double dir = caster == game_.p1() ? 1 : -1;
   game_.addGameDelayed(1.42, _beginSignature(0.82, false));
-  const QPointF launch = caster->position() + frontAnchorOf(caster);
+  const QPointF launch = caster->position() + frontOf(caster);
   const QPointF aim(target->x(), launch.y());
   const QPointF start = caster->position();
   const ThornSeedCast cast = spawnThornSeedCast(game_, caster, launch, aim, dir);
@@ -124,8 +114,8 @@ QCoro::Task<> StandardAbility::_handleThornSeed(const BattleAction* action) {
         if (auto* s = sprout.get()) s->withdraw();
       },
       cast.seed, QStringLiteral("launch"), dir, 0.62, 0.62);
-  const QPointF upper = raisedBy(target, 0.7);
-  const QPointF splash = raisedBy(target, 0.58);
+  const QPointF upper = raised(target, 0.7);
+  const QPointF splash = raised(target, 0.58);
   const bool dodge = log_->isDodge;
   std::shared_ptr<StandardAbility> self = _detached();
   BattleGame* scene = &game_;
@@ -142,18 +132,15 @@ QCoro::Task<> StandardAbility::_handleThornSeed(const BattleAction* action) {
 }
 
 QCoro::Task<> StandardAbility::_handleVineLashStrike(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const double dir = caster == game_.p1() ? 1 : -1;
   game_.addGameDelayed(0.63, _beginSignature(0.03, true));
   caster->playCastAnimation();
   releaseVineLashCasterVines(game_, caster, dir);
   spawnVineLashVolley(game_, caster, target);
-  const QPointF centre = raisedBy(target, 0.55);
+  const QPointF centre = raised(target, 0.55);
   std::shared_ptr<StandardAbility> self = _detached();
   game_.addGameDelayed(0.23, [self, centre] {
     if (auto* c = self->caster(); c && c->isMounted()) c->playAttackAnimation();
@@ -163,12 +150,9 @@ QCoro::Task<> StandardAbility::_handleVineLashStrike(const BattleAction* action)
 }
 
 QCoro::Task<> StandardAbility::_handleTongueSnap(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const QString id = QString::fromStdString(action->id);
   game_.addGameDelayed(0.58, _beginSignature(0.02, true));
   if (!caster->playAbilityPose(id, 0.48)) caster->playAttackAnimation();
@@ -181,15 +165,12 @@ QCoro::Task<> StandardAbility::_handleTongueSnap(const BattleAction* action) {
 }
 
 QCoro::Task<> StandardAbility::_handlePrismLance(const BattleAction* action) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   std::function<void()> restore = _beginSignature(0.02, true);
   caster->playCastAnimation(paletteOf(action).get());
-  const QPointF centre = raisedBy(target, 0.55);
+  const QPointF centre = raised(target, 0.55);
   std::shared_ptr<StandardAbility> self = _detached();
   Completion beam = fx::firePrismLance(game_, caster, target,
                                        [self, centre] { self->_signatureContact(centre, centre); });
@@ -206,12 +187,9 @@ QCoro::Task<> StandardAbility::_handlePrismLance(const BattleAction* action) {
 
 QCoro::Task<> StandardAbility::_handleTalonslate(const BattleAction* action,
                                                  const ab::AbilityProp& prop) {
+  if (!_bothFightersOrApply(action)) co_return;
   FighterComponent* caster = caster_.get();
   FighterComponent* target = target_.get();
-  if (!caster || !target || !action) {
-    applyOnce();
-    co_return;
-  }
   const double dir = caster == game_.p1() ? 1 : -1;
   TalonslateRock* rock = talonslateRock.get();
   if (!rock || !rock->isMounted() || rock->launched())
@@ -231,7 +209,7 @@ QCoro::Task<> StandardAbility::_handleTalonslate(const BattleAction* action,
         if (r && t && !r->launched()) r->launch(talonslateRockTarget(*r, t), t);
       },
       rock, QStringLiteral("drop"), dir, b, b);
-  const QPointF centre = raisedBy(target, 0.55);
+  const QPointF centre = raised(target, 0.55);
   std::shared_ptr<StandardAbility> self = _detached();
   BattleGame* scene = &game_;
   game_.addGameDelayed(c, [self, scene, centre, dir] {

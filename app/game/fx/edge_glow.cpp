@@ -7,21 +7,17 @@
 #include <QSysInfo>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <list>
 #include <numbers>
 #include <unordered_map>
 
+#include "canvas/byte_runs.h"
 #include "canvas/cache_registry.h"
 #include "engine/position_component.h"
 #include "engine/sprite.h"
 #include "fx/particles/square_fill.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace grivvet::fx {
 
@@ -29,25 +25,6 @@ namespace {
 
 int nearestInt(double v) {
   return int(std::lround(v));
-}
-
-// The end of the run of `tone` that starts at `q` (`q` itself when row[q] is another tone),
-// sixteen cells at a time: a glow grid is a few hundred cells square, mostly long runs. The row
-// ends at `end`; `readable` cells from its start may be read (the rows after it), so that only
-// the grid's last row ends one cell at a time.
-int sameRunEnd(const std::uint8_t* row, int q, int end, std::ptrdiff_t readable,
-               std::uint8_t tone) {
-#if defined(__SSE2__)
-  const __m128i same = _mm_set1_epi8(char(tone));
-  for (; q < end && q + 16 <= readable; q += 16) {
-    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + q));
-    const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, same)));
-    if (equal != 0xFFFFu) return std::min(q + std::countr_zero(~equal), end);
-  }
-  if (q >= end) return end;
-#endif
-  while (q < end && row[q] == tone) ++q;
-  return q;
 }
 
 QString maskKey(const Sprite& sprite, int cells) {
@@ -347,8 +324,8 @@ std::vector<std::uint8_t> EdgeGlowPainter::haloGrid(const GlowMask& mask, int t,
     std::uint8_t* row = grid.data() + std::size_t(gr) * W;
     const std::ptrdiff_t readable = std::ptrdiff_t(W - gr) * W;
     // Only marked cells are looked at: the clear ones between them are passed over in blocks.
-    for (int gc = sameRunEnd(row, 0, W, readable, 0); gc < W;
-         gc = sameRunEnd(row, gc + 1, W, readable, 0)) {
+    for (int gc = byteRunEnd(row, 0, W, readable, 0); gc < W;
+         gc = byteRunEnd(row, gc + 1, W, readable, 0)) {
       const int r = gr - m, c = gc - m;
       if (solidAt(r, c)) continue;
       auto probe = [&](int dr, int dc) {
@@ -516,14 +493,14 @@ void paintTones(QPainter& painter, const std::vector<std::uint8_t>& grid, int m,
     if (fill.direct() && offImage(j)) continue;
     const std::uint8_t* row = grid.data() + std::size_t(j) * W;
     const std::ptrdiff_t readable = std::ptrdiff_t(W - j) * W;
-    int q = sameRunEnd(row, 0, W, readable, 0);
+    int q = byteRunEnd(row, 0, W, readable, 0);
     while (q < W) {
       const Tone& t = tones[row[q]];
-      const int q2 = sameRunEnd(row, q + 1, W, readable, row[q]);
+      const int q2 = byteRunEnd(row, q + 1, W, readable, row[q]);
       fill.fill(
           QRectF(QPointF((q - m) * cw, (j - m) * ch), QPointF((q2 - m) * cw, (j - m + 1) * ch)),
           t.argb, t.alpha);
-      q = sameRunEnd(row, q2, W, readable, 0);
+      q = byteRunEnd(row, q2, W, readable, 0);
     }
   }
   painter.restore();

@@ -46,4 +46,13 @@ void timerOn(Component* on, double seconds, std::function<void()> step) {
   if (on) on->add(std::make_unique<TimerComponent>(seconds, std::move(step)));
 }
 
+void timerWhilePresent(Component* on, double seconds, Component& scene, PositionComponent* fighter,
+                       std::function<void(Component&, PositionComponent*)> step) {
+  Component::Ref<Component> sceneRef(&scene);
+  Component::Ref<PositionComponent> ref(fighter);
+  timerOn(on, seconds, [sceneRef, ref, step = std::move(step)] {
+    if (Component* s = sceneRef.get(); s && isPresent(ref.get())) step(*s, ref.get());
+  });
+}
+
 }  // namespace grivvet::fx

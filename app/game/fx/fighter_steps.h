@@ -32,5 +32,9 @@ void afterIfAllMounted(FxHost& host, double seconds, std::vector<PositionCompone
 
 // A one-shot timer on `on` (none for null): it ticks only while that component is in the scene.
 void timerOn(Component* on, double seconds, std::function<void()> step);
+// The same for a step on `scene` and `fighter`, run only when the scene is still there and the
+// fighter still present.
+void timerWhilePresent(Component* on, double seconds, Component& scene, PositionComponent* fighter,
+                       std::function<void(Component&, PositionComponent*)> step);
 
 }  // namespace grivvet::fx

@@ -12,9 +12,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#endif
-
 #include "canvas/cache_registry.h"
 #include "canvas/layer_buffers.h"
 #include "canvas/layer_erase.h"

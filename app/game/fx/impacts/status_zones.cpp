@@ -27,6 +27,15 @@ namespace grivvet::game {
 
 namespace {
 
+// The components of `refs` not yet gone, in order.
+template <class T>
+std::vector<T*> stillThere(const std::vector<Component::Ref<T>>& refs) {
+  std::vector<T*> out;
+  for (const auto& ref : refs)
+    if (T* c = ref.get()) out.push_back(c);
+  return out;
+}
+
 VisualRandom& zoneRng() {
   static VisualRandom random;
   return random;
@@ -254,10 +263,7 @@ void PoisonCloud::tick(double dt) {
 }
 
 std::vector<Component*> PoisonCloud::spawned() const {
-  std::vector<Component*> out;
-  for (const auto& ref : owned_)
-    if (auto* c = ref.get()) out.push_back(c);
-  return out;
+  return stillThere(owned_);
 }
 
 void PoisonCloud::release() {
@@ -412,10 +418,7 @@ void SpiralSquares::onMount() {
 }
 
 std::vector<PositionComponent*> SpiralSquares::squares() const {
-  std::vector<PositionComponent*> out;
-  for (const auto& s : squares_)
-    if (auto* c = s.get()) out.push_back(c);
-  return out;
+  return stillThere(squares_);
 }
 
 void SpiralSquares::release() {
@@ -463,10 +466,7 @@ void EvasionEchoes::onMount() {
 }
 
 std::vector<PositionComponent*> EvasionEchoes::echoes() const {
-  std::vector<PositionComponent*> out;
-  for (const auto& e : echoes_)
-    if (auto* c = e.get()) out.push_back(c);
-  return out;
+  return stillThere(echoes_);
 }
 
 void EvasionEchoes::tick(double) {

@@ -71,21 +71,13 @@ fx::TimelinePlayer* spawnFitted(Component& game, PositionComponent* victim, cons
   return player;
 }
 
-// A later piece: placed only while the victim is still on the stage when its time comes.
-void later(Component& game, PositionComponent* victim, double delay,
-           std::function<void(Component&, PositionComponent*)> place) {
-  Component::Ref<PositionComponent> ref(victim);
-  Component::Ref<Component> scene(&game);
-  fx::timerOn(&game, delay, [ref, scene, place] {
-    if (auto* g = scene.get(); g && fx::isPresent(ref.get())) place(*g, ref.get());
-  });
-}
-
 void laterFitted(Component& game, PositionComponent* victim, double delay, const char* id,
                  double anchorHeight, QPointF floor) {
-  later(game, victim, delay, [id, anchorHeight, floor](Component& g, PositionComponent* v) {
-    spawnFitted(g, v, id, anchorHeight, floor);
-  });
+  // Placed only while the victim is still on the stage when its time comes.
+  fx::timerWhilePresent(&game, delay, game, victim,
+                        [id, anchorHeight, floor](Component& g, PositionComponent* v) {
+                          spawnFitted(g, v, id, anchorHeight, floor);
+                        });
 }
 
 }  // namespace
@@ -207,8 +199,9 @@ fx::TimelinePlayer* spawnDrainingClawsHit(Component& game, PositionComponent* vi
   if (!victim) return nullptr;
   const QPointF floor = victim->position().value();
   auto* first = spawnFitted(game, victim, "leech_claw_timeline", 0.676, floor);
-  later(game, victim, 0.125,
-        [floor](Component& g, PositionComponent* v) { spawnLeechBiteHit(g, v, floor); });
+  fx::timerWhilePresent(&game, 0.125, game, victim, [floor](Component& g, PositionComponent* v) {
+    spawnLeechBiteHit(g, v, floor);
+  });
   return first;
 }
 
@@ -266,8 +259,8 @@ void spawnLeechHit(Component& game, PositionComponent* victim, const std::string
     o.width = victim->width();
     fx::spawnFxTimeline(&game, "leech_hit_timeline", o);
     if (rarity != ItemRarity::common)
-      later(game, victim, leechBurstDelay(),
-            [](Component& g, PositionComponent* v) { spawnLeechExplosion(g, v); });
+      fx::timerWhilePresent(&game, leechBurstDelay(), game, victim,
+                            [](Component& g, PositionComponent* v) { spawnLeechExplosion(g, v); });
   }
 }
 

@@ -108,20 +108,15 @@ void spawnParalysisLock(Component& scene, PositionComponent* victim, const Palet
     double dx, dy, t;
   };
   static constexpr Blast kBlasts[] = {{-0.34, 0.06, 0}, {0.34, 0.06, 0.08}, {0, 0.16, 0.16}};
-  Component::Ref<Component> sceneRef(&scene);
-  Component::Ref<PositionComponent> ref(victim);
   for (const Blast& b : kBlasts)
-    timerOn(victim, b.t, [sceneRef, ref, b, w] {
-      Component* s = sceneRef.get();
-      PositionComponent* v = ref.get();
-      if (!s || !isPresent(v)) return;
+    timerWhilePresent(victim, b.t, scene, victim, [b, w](Component& s, PositionComponent* v) {
       SpawnFxOptions o;
       o.host = v;
       o.width = w;
       o.priorityRel = -1;
       o.sizeScale = 0.7;
       o.offsetRel = QPointF(b.dx, -b.dy);
-      spawnFxTimeline(s, "poison_explosion_timeline", o);
+      spawnFxTimeline(&s, "poison_explosion_timeline", o);
     });
   struct Swarm {
     double dx, dy, t;
@@ -131,11 +126,8 @@ void spawnParalysisLock(Component& scene, PositionComponent* victim, const Palet
                                       {0, 0.5, 0.06, true},      {0, 0.3, 0.1, false},
                                       {-0.42, 0.72, 0.14, true}, {0.42, 0.72, 0.14, false}};
   for (const Swarm& sw : kSwarms)
-    timerOn(victim, sw.t, [sceneRef, ref, sw, w] {
-      Component* s = sceneRef.get();
-      PositionComponent* v = ref.get();
-      if (!s || !isPresent(v)) return;
-      spawnPoisonBubbleSwarm(*s, v->position().value() + QPointF(sw.dx * w, -sw.dy * w),
+    timerWhilePresent(victim, sw.t, scene, victim, [sw, w](Component& s, PositionComponent* v) {
+      spawnPoisonBubbleSwarm(s, v->position().value() + QPointF(sw.dx * w, -sw.dy * w),
                              v->priority() + (sw.front ? 2 : -1), poisonSplashBubbles(), w);
     });
   game::FloorBurstOptions burst;
@@ -195,41 +187,33 @@ void startParalysis(Component& scene, PositionComponent* caster, PositionCompone
   Component::Ref<PositionComponent> ref(victim);
   const PaletteRef paletteRef = palette ? palette : abilityPalette("poison");
   timerOn(victim, 0.45, [say] { say("cinema"); });
-  timerOn(victim, 0.55, [sceneRef, ref, say, t] {
-    Component* s = sceneRef.get();
-    PositionComponent* v = ref.get();
-    if (!s || !isPresent(v)) return;
+  timerWhilePresent(victim, 0.55, scene, victim, [say, t](Component& s, PositionComponent* v) {
     say("creep");
     game::FloorBurstOptions burst;
     burst.host = v;
     burst.seconds = t.lift - 0.55;
-    game::spawnFloorBurst(*s, QStringLiteral("poison"), burst);
+    game::spawnFloorBurst(s, QStringLiteral("poison"), burst);
     spawnParalysisGround(
-        *s, v, [say] { say("out"); }, t.ground);
+        s, v, [say] { say("out"); }, t.ground);
   });
-  timerOn(victim, t.lift, [sceneRef, ref, say, t, paletteRef] {
-    Component* s = sceneRef.get();
-    PositionComponent* v = ref.get();
-    if (!s || !isPresent(v)) return;
-    setHeldAloft(v, true);
-    say("seize");
-    spawnPoisonStingSmoke(*s, v, liftedFeet(v));
-    if (!hasGlow(v))
-      if (FxFighter* f = asFxFighter(v)) f->holdEdgeGlow(*paletteRef, t.land - t.lift + 0.8);
-    const double w = v->width();
-    struct Rise {
-      double dy, delay;
-    };
-    static constexpr Rise kRises[] = {{0.08, 0}, {0.32, 0.14}, {0.58, 0.28}};
-    for (const Rise& r : kRises)
-      timerOn(v, r.delay, [sceneRef, ref, r, w] {
-        Component* s2 = sceneRef.get();
-        PositionComponent* v2 = ref.get();
-        if (!s2 || !isPresent(v2)) return;
-        spawnPoisonBubbleSwarm(*s2, v2->position().value() - QPointF(0, r.dy * w),
-                               v2->priority() + 2, seizeShape(), w, v2->priority() - 1);
+  timerWhilePresent(
+      victim, t.lift, scene, victim, [say, t, paletteRef](Component& s, PositionComponent* v) {
+        setHeldAloft(v, true);
+        say("seize");
+        spawnPoisonStingSmoke(s, v, liftedFeet(v));
+        if (!hasGlow(v))
+          if (FxFighter* f = asFxFighter(v)) f->holdEdgeGlow(*paletteRef, t.land - t.lift + 0.8);
+        const double w = v->width();
+        struct Rise {
+          double dy, delay;
+        };
+        static constexpr Rise kRises[] = {{0.08, 0}, {0.32, 0.14}, {0.58, 0.28}};
+        for (const Rise& r : kRises)
+          timerWhilePresent(v, r.delay, s, v, [r, w](Component& s2, PositionComponent* v2) {
+            spawnPoisonBubbleSwarm(s2, v2->position().value() - QPointF(0, r.dy * w),
+                                   v2->priority() + 2, seizeShape(), w, v2->priority() - 1);
+          });
       });
-  });
   timerOn(victim, t.lift + 0.2, [say] { say("hover"); });
   timerOn(victim, t.lock, [say, onLock] {
     say("lock");

@@ -426,11 +426,16 @@ bool loadVineLashArtFrom(const std::function<QImage(const QString&)>& image,
   return true;
 }
 
+bool loadVineLashArtFromBundle() {
+  return loadVineLashArtFrom(
+      [](const QString& key) { return ImageCache::shared().loadNow(key); },
+      [](const QString& path) {
+        return AssetBundle::shared().loadText(QStringLiteral("assets/") + path);
+      });
+}
+
 QCoro::Task<> loadVineLashArt(Component&) {
-  loadVineLashArtFrom([](const QString& key) { return ImageCache::shared().loadNow(key); },
-                      [](const QString& path) {
-                        return AssetBundle::shared().loadText(QStringLiteral("assets/") + path);
-                      });
+  loadVineLashArtFromBundle();
   co_return;
 }
 

@@ -198,6 +198,8 @@ QCoro::Task<> loadVineLashArt(Component& game);
 // Loads from the given image getter and JSON text (tests and the loader share this).
 bool loadVineLashArtFrom(const std::function<QImage(const QString&)>& image,
                          const std::function<std::optional<QString>(const QString&)>& text);
+// The same from the shared image cache and asset bundle, as the loader reads them.
+bool loadVineLashArtFromBundle();
 // Drops the art and the debris (tests).
 void resetVineLashArt();
 // Reads one sheet entry of the debris description; throws std::runtime_error on a bad entry

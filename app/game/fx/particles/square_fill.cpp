@@ -3,58 +3,11 @@
 #include <QImage>
 #include <QPaintEngine>
 
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "canvas/colour_block.h"
 #include "canvas/pixels.h"
 #include "engine/sprite_blit.h"
 
 namespace grivvet::fx {
-
-namespace {
-
-// color + byteMul(pixel, rest) along a row (source-over of a premultiplied colour).
-inline void blendRow(std::uint32_t* row, int len, std::uint32_t color, std::uint32_t rest) {
-  if (rest == 0) {
-    for (int i = 0; i < len; ++i) row[i] = color;
-    return;
-  }
-  int i = 0;
-#if defined(__SSE2__)
-  // Four, two and one pixels at a time with the same per-channel rounding.
-  const __m128i src = _mm_set1_epi32(int(color));
-  const __m128i factor = _mm_set1_epi16(short(rest));
-  const __m128i low = _mm_set1_epi32(0x00FF00FF);
-  const __m128i half = _mm_set1_epi16(0x80);
-  auto over = [&](__m128i d) {
-    __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), factor);
-    __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), factor);
-    rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
-    ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
-    ag = _mm_andnot_si128(low, ag);
-    return _mm_add_epi32(src, _mm_or_si128(rb, ag));
-  };
-  for (; i + 4 <= len; i += 4) {
-    auto* p = reinterpret_cast<__m128i*>(row + i);
-    _mm_storeu_si128(p, over(_mm_loadu_si128(p)));
-  }
-  if (i + 2 <= len) {
-    auto* p = reinterpret_cast<__m128i*>(row + i);
-    _mm_storel_epi64(p, over(_mm_loadl_epi64(p)));
-    i += 2;
-  }
-  if (i < len) {
-    row[i] = std::uint32_t(_mm_cvtsi128_si32(over(_mm_cvtsi32_si128(int(row[i])))));
-    ++i;
-  }
-#endif
-  for (; i < len; ++i) row[i] = color + byteMul(row[i], rest);
-}
-
-}  // namespace
 
 SquareFill::SquareFill(QPainter& painter) : painter_(painter) {
   QPaintDevice* device = painter.device();
@@ -131,10 +84,7 @@ void SquareFill::fillCellRuns(QPainter& painter, const float* positions,
 
 void SquareFill::blend(const QRect& d, std::uint32_t color) {
   if (d.isEmpty()) return;
-  const int w = d.width();
-  const std::uint32_t rest = 255 - (color >> 24);
-  for (int y = d.top(); y <= d.bottom(); ++y)
-    blendRow(reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + d.left(), w, color, rest);
+  fillColourBlock(bits_, stride_, d.left(), d.top(), d.width(), d.height(), color);
 }
 
 namespace {
@@ -184,9 +134,8 @@ void SquareFill::overlay(const QRect& d, std::uint32_t color) {
 
 void SquareFill::blendSpan(int x, int len, int y, std::uint32_t color, int coverage) {
   if (coverage <= 0 || len <= 0) return;
-  auto* row = reinterpret_cast<std::uint32_t*>(bits_ + y * stride_) + x;
   if (coverage != 255) color = byteMul(color, std::uint32_t(coverage));
-  blendRow(row, len, color, 255 - (color >> 24));
+  fillColourBlock(bits_, stride_, x, y, len, 1, color);
 }
 
 namespace {

@@ -16,11 +16,14 @@
 #include "fx/pixel_beam.h"
 #include "fx/timeline/timeline_player.h"
 #include "fx_test_support.h"
+#include "timeline_stage.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
 using fxtest::FakeFighter;
 using fxtest::FakeHostGame;
+using fxtest::runtimeOf;
+using fxtest::timelineOfClips;
 
 namespace {
 
@@ -40,10 +43,8 @@ struct Stage {
     game.tick(0);
   }
   TimelinePlayer* play(const std::string& clips, TimelinePlayerOptions o = {}) {
-    const std::string text =
-        R"({"id": "t", "duration": 3, "tracks": [{"name": "a", "clips": [)" + clips + "]}]}";
-    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(text)));
-    auto* p = left->add(std::make_unique<TimelinePlayer>(left, t, std::move(o)));
+    auto* p =
+        left->add(std::make_unique<TimelinePlayer>(left, timelineOfClips(clips), std::move(o)));
     game.tick(0);
     return p;
   }
@@ -52,12 +53,6 @@ struct Stage {
     return game.childrenOfType<T>();
   }
 };
-
-const ClipRuntime& runtimeOf(const TimelinePlayer* p, FxClipKind kind) {
-  for (const auto& rt : p->runtimes())
-    if (rt.clip.kind == kind) return rt;
-  throw std::runtime_error("no runtime");
-}
 
 }  // namespace
 

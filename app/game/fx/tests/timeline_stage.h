@@ -1,9 +1,12 @@
 #pragma once
 // The stage the timeline tests play on: two fake fighters facing each other on a fake host, both
-// mounted, and a player of a timeline (or of its JSON text) on either.
+// mounted, and a player of a timeline (or of its JSON text) on either; a timeline of clips given
+// as JSON, and a player's runtime of a clip kind.
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -39,5 +42,19 @@ struct TimelineStage {
                 std::move(o));
   }
 };
+
+// A three-second timeline of one track holding `clips` (JSON objects, comma-separated).
+inline std::shared_ptr<const FxTimeline> timelineOfClips(const std::string& clips) {
+  const std::string text =
+      R"({"id": "t", "duration": 3, "tracks": [{"name": "a", "clips": [)" + clips + "]}]}";
+  return std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(text)));
+}
+
+// The player's runtime of the first clip of `kind`.
+inline const ClipRuntime& runtimeOf(const TimelinePlayer* p, FxClipKind kind) {
+  for (const auto& rt : p->runtimes())
+    if (rt.clip.kind == kind) return rt;
+  throw std::runtime_error("no runtime");
+}
 
 }  // namespace fxtest

@@ -192,13 +192,7 @@ WidgetPtr characterLayout(const RewardContentArgs& a) {
 }
 
 WidgetPtr resourceIcon(const RewardOption& o, double z, QColor color) {
-  const auto sheets = AppAssetLoader::spriteSheets();
-  if (o.sheetId && sheets) {
-    const QImage sheet = sheets->value(QString::fromStdString(*o.sheetId));
-    if (!sheet.isNull())
-      return kit::SpriteIcon(sheet, int(o.sheetIndex.value_or(0)), z, QColor(Qt::white),
-                             BlendMode::SrcIn);
-  }
+  if (WidgetPtr icon = rewardSheetIcon(o, z)) return icon;
   const kit::PixelGlyph glyph = o.type == RewardType::gold   ? kit::PixelGlyph::coin
                                 : o.type == RewardType::stat ? kit::PixelGlyph::chart
                                 : o.type == RewardType::xp   ? kit::PixelGlyph::star

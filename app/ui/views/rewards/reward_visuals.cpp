@@ -56,7 +56,7 @@ std::optional<QString> safeRewardIconPath(const std::string& iconPath) {
   return QStringLiteral("assets/images/") + p;
 }
 
-WidgetPtr rewardOptionIcon(const RewardOption& o, double z) {
+WidgetPtr rewardSheetIcon(const RewardOption& o, double z) {
   const auto sheets = AppAssetLoader::spriteSheets();
   if (o.sheetId && sheets) {
     const QImage sheet = sheets->value(QString::fromStdString(*o.sheetId));
@@ -64,6 +64,11 @@ WidgetPtr rewardOptionIcon(const RewardOption& o, double z) {
       return kit::SpriteIcon(sheet, int(o.sheetIndex.value_or(0)), z, QColor(Qt::white),
                              BlendMode::SrcIn);
   }
+  return nullptr;
+}
+
+WidgetPtr rewardOptionIcon(const RewardOption& o, double z) {
+  if (WidgetPtr icon = rewardSheetIcon(o, z)) return icon;
   if (o.iconPath) {
     const auto path = safeRewardIconPath(*o.iconPath);
     const QImage image = path ? kit::KitImages::get(*path) : QImage();

@@ -27,6 +27,9 @@ std::optional<QString> safeRewardIconPath(const std::string& iconPath);
 
 ui::WidgetPtr RewardVisuals(const RewardOption& option, double size);
 
+// The option's cell of its sprite sheet when the sheets are loaded and hold that sheet, else null.
+ui::WidgetPtr rewardSheetIcon(const RewardOption& option, double size);
+
 // The option's icon: a loaded sheet cell, else its icon image, else a question mark.
 ui::WidgetPtr rewardOptionIcon(const RewardOption& option, double size);
 

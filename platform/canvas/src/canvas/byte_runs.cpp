@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace grivvet {
 
 namespace {
@@ -44,6 +48,22 @@ int byteRunsFromRightPlain(const std::uint8_t* bytes, int lo, int hi, std::int32
     e = s - 1;
   }
   return count;
+}
+
+int byteRunEnd(const std::uint8_t* bytes, int from, int end, std::ptrdiff_t readable,
+               std::uint8_t code) {
+  int q = from;
+#if defined(__SSE2__)
+  const __m128i same = _mm_set1_epi8(char(code));
+  for (; q < end && q + 16 <= readable; q += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q));
+    const unsigned equal = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, same)));
+    if (equal != 0xFFFFu) return std::min(q + std::countr_zero(~equal), end);
+  }
+  if (q >= end) return end;
+#endif
+  while (q < end && bytes[q] == code) ++q;
+  return q;
 }
 
 }  // namespace grivvet

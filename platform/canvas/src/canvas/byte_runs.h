@@ -2,6 +2,7 @@
 // A row of byte codes cut into runs of one code, as a mesher that draws each run of one colour
 // as one rectangle walks them.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace grivvet {
@@ -12,5 +13,12 @@ namespace grivvet {
 int byteRunsFromRight(const std::uint8_t* bytes, int lo, int hi, std::int32_t* starts);
 // The same a byte at a time (for tests).
 int byteRunsFromRightPlain(const std::uint8_t* bytes, int lo, int hi, std::int32_t* starts);
+
+// Where the run of `code` from bytes[from] ends: the first index in [from, end) whose byte is
+// another code, else `end` (`from` itself when bytes[from] is another code). Sixteen bytes a look
+// while the look stays inside bytes[0, readable) (bytes past `end` may be looked at, never
+// taken): in a grid whose later rows are readable, only the last row's tail goes a byte at a time.
+int byteRunEnd(const std::uint8_t* bytes, int from, int end, std::ptrdiff_t readable,
+               std::uint8_t code);
 
 }  // namespace grivvet

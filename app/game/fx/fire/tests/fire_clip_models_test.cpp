@@ -10,12 +10,15 @@
 #include "fx/particle_flight.h"
 #include "fx/pixel_beam.h"
 #include "fx/tests/fx_test_support.h"
+#include "fx/tests/timeline_stage.h"
 #include "fx/timeline/timeline_player.h"
 
 using namespace grivvet;
 using namespace grivvet::fx;
 using fxtest::FakeFighter;
 using fxtest::FakeHostGame;
+using fxtest::runtimeOf;
+using fxtest::timelineOfClips;
 
 namespace {
 
@@ -39,10 +42,8 @@ struct ClipStage {
     game.tick(0);
   }
   TimelinePlayer* play(const std::string& clips) {
-    const std::string text =
-        R"({"id": "t", "duration": 3, "tracks": [{"name": "a", "clips": [)" + clips + "]}]}";
-    auto t = std::make_shared<const FxTimeline>(FxTimeline::fromJson(Json::parse(text)));
-    auto* p = left->add(std::make_unique<TimelinePlayer>(left, t, TimelinePlayerOptions{}));
+    auto* p = left->add(
+        std::make_unique<TimelinePlayer>(left, timelineOfClips(clips), TimelinePlayerOptions{}));
     game.tick(0);
     return p;
   }
@@ -51,12 +52,6 @@ struct ClipStage {
     return game.childrenOfType<T>();
   }
 };
-
-const ClipRuntime& runtimeOf(const TimelinePlayer* p, FxClipKind kind) {
-  for (const auto& rt : p->runtimes())
-    if (rt.clip.kind == kind) return rt;
-  throw std::runtime_error("no runtime");
-}
 
 FxClip clipOf(const char* json) {
   return FxClip::fromJson(Json::parse(json));

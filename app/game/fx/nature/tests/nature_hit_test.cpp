@@ -2,8 +2,6 @@
 // vine shot and the delayed bind's numbers. The vine art comes from the generated asset bundle.
 #include <gtest/gtest.h>
 
-#include "assets/asset_bundle.h"
-#include "engine/image_cache.h"
 #include "fx/nature/nature_attack_fx.h"
 #include "fx/nature/nature_self_fx.h"
 #include "fx/nature/vine_lash_fx.h"
@@ -46,9 +44,7 @@ class NatureHitArt : public ::testing::Test {
  protected:
   void SetUp() override {
     resetVineLashArt();
-    ASSERT_TRUE(loadVineLashArtFrom(
-        [](const QString& k) { return ImageCache::shared().loadNow(k); },
-        [](const QString& p) { return AssetBundle::shared().loadText("assets/" + p); }));
+    ASSERT_TRUE(loadVineLashArtFromBundle());
     target = game.add(std::make_unique<FakeFighter>(QPointF(300, 500), QSizeF(256, 256)));
     attacker = game.add(std::make_unique<FakeFighter>(QPointF(900, 500), QSizeF(256, 256), true));
     game.tick(0);

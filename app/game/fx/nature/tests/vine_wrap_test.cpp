@@ -2,7 +2,6 @@
 // vines. The art comes from the generated asset bundle.
 #include <gtest/gtest.h>
 
-#include "assets/asset_bundle.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "fx/edge_glow.h"
@@ -109,9 +108,7 @@ class VineArt : public ::testing::Test {
  protected:
   void SetUp() override {
     resetVineLashArt();
-    ASSERT_TRUE(loadVineLashArtFrom(
-        [](const QString& k) { return ImageCache::shared().loadNow(k); },
-        [](const QString& p) { return AssetBundle::shared().loadText("assets/" + p); }));
+    ASSERT_TRUE(loadVineLashArtFromBundle());
     left = game.add(std::make_unique<FakeFighter>(QPointF(300, 500), QSizeF(256, 256)));
     right = game.add(std::make_unique<FakeFighter>(QPointF(900, 500), QSizeF(256, 256), true));
     left->setPriority(10);

@@ -1,5 +1,7 @@
 #include "kit/bitmapfont/bitmap_text.h"
 
+#include "canvas/cache_registry.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QSet>
@@ -66,13 +68,31 @@ DarkSides darkSidesOf(const QImage& atlas, const visuals::SpriteGlyph& g) {
 struct TintedBitmapAtlas {
   QImage source;  // the font's atlas
   ColorFilter filter;
-  QImage image;          // the atlas with the tinted glyphs
-  QSet<quint64> tinted;  // glyph boxes done, by corner
-  bool whole = false;    // every pixel tinted
+  QImage image;           // the atlas with the tinted glyphs
+  QSet<quint64> tinted;   // glyph boxes done, by corner
+  bool whole = false;     // every pixel tinted
+  std::size_t bytes = 0;  // of the pixels tinted so far
 };
 
-TintedBitmapAtlas& tintedAtlasFor(const QImage& atlas, const ColorFilter& filter) {
+// A battle's victory tints whole atlases in its colours: they go when it ends, and the hub
+// after it tints its glyphs again as it draws them.
+std::vector<std::unique_ptr<TintedBitmapAtlas>>& tintedAtlases() {
   static std::vector<std::unique_ptr<TintedBitmapAtlas>> atlases;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "bitmap text tints",
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes =
+                              [] {
+                                std::size_t bytes = 0;
+                                for (const auto& a : atlases) bytes += a->bytes;
+                                return bytes;
+                              },
+                          .release = [] { atlases.clear(); }});
+  return atlases;
+}
+
+TintedBitmapAtlas& tintedAtlasFor(const QImage& atlas, const ColorFilter& filter) {
+  auto& atlases = tintedAtlases();
   for (const auto& a : atlases)
     if (a->source.cacheKey() == atlas.cacheKey() && a->filter == filter) return *a;
   // About the byte budget the whole-atlas copies had: the oldest colour goes first.
@@ -96,6 +116,7 @@ void tintGlyph(TintedBitmapAtlas& a, const visuals::SpriteGlyph& g) {
   const quint64 corner = (quint64(quint32(box.x())) << 32) | quint32(box.y());
   if (a.tinted.contains(corner)) return;
   a.tinted.insert(corner);
+  a.bytes += std::size_t(box.width()) * std::size_t(box.height()) * 4;
   QImage piece = a.source.copy(box);
   a.filter.applyInPlace(piece);
   for (int row = 0; row < box.height(); ++row)
@@ -168,6 +189,7 @@ void warmBitmapTextColours(const std::vector<QColor>& colours) {
     if (a.whole) continue;
     a.image = a.filter.apply(a.source);
     a.whole = true;
+    a.bytes = std::size_t(a.image.sizeInBytes());
   }
 }
 

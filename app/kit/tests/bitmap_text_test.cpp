@@ -1,6 +1,7 @@
 // BitmapText: fitting instead of wrapping, and the filter it recolours glyphs with.
 #include "kit/bitmapfont/bitmap_text.h"
 
+#include "canvas/cache_registry.h"
 #include "grivvet/ui/basic.h"
 #include "ui_test_support.h"
 
@@ -97,23 +98,37 @@ TEST(BitmapTintTest, TextsInAColourMatchTheWholeAtlasTinted) {
     QColor color;
     double scale;
   };
-  for (const Case& c :
-       {Case{"AB", gold, 0.2}, Case{"BA7!", gold, 0.31}, Case{"LEVEL UP!", grey, 0.4},
-        Case{"Q?", blue, 0.17}, Case{"AB", blue, 0.5}}) {
-    ui::testing::UiHarness shown(
-        ui::Center(BitmapText::make({.text = c.text, .scale = c.scale, .color = c.color})),
-        QSize(400, 120));
-    ui::testing::UiHarness whole(
-        ui::Center(ui::CustomPaint::make(
-            {.painter = std::make_shared<WholeAtlasText>(
-                 c.text, bitmapTextFilter(c.color).apply(font->image()), c.scale),
-             .size = font->measureText(c.text, c.scale)})),
-        QSize(400, 120));
-    const QImage drawn = shown.pump().copy();
-    QImage blank(drawn.size(), drawn.format());
-    blank.fill(drawn.pixel(0, 0));
-    ASSERT_NE(drawn, blank) << c.text.toStdString();
-    EXPECT_EQ(drawn, whole.pump()) << c.text.toStdString();
+  const auto tintBytes = [] {
+    for (const CacheRegistry::Row& row : CacheRegistry::rows())
+      if (row.name == "bitmap text tints") return row.bytes;
+    return std::size_t(0);
+  };
+  // The second round's colours were tinted whole (a victory's warm-up) and then given back with
+  // the battle: texts tint their glyphs again, the same.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) warmBitmapTextColours({gold, blue});
+    for (const Case& c :
+         {Case{"AB", gold, 0.2}, Case{"BA7!", gold, 0.31}, Case{"LEVEL UP!", grey, 0.4},
+          Case{"Q?", blue, 0.17}, Case{"AB", blue, 0.5}}) {
+      ui::testing::UiHarness shown(
+          ui::Center(BitmapText::make({.text = c.text, .scale = c.scale, .color = c.color})),
+          QSize(400, 120));
+      ui::testing::UiHarness whole(
+          ui::Center(ui::CustomPaint::make(
+              {.painter = std::make_shared<WholeAtlasText>(
+                   c.text, bitmapTextFilter(c.color).apply(font->image()), c.scale),
+               .size = font->measureText(c.text, c.scale)})),
+          QSize(400, 120));
+      const QImage drawn = shown.pump().copy();
+      QImage blank(drawn.size(), drawn.format());
+      blank.fill(drawn.pixel(0, 0));
+      ASSERT_NE(drawn, blank) << c.text.toStdString();
+      EXPECT_EQ(drawn, whole.pump()) << c.text.toStdString();
+    }
+    EXPECT_GT(tintBytes(), 0u);
+    CacheRegistry::release(CacheRegistry::Scope::battle);
+    EXPECT_EQ(tintBytes(), 0u);
   }
   BitmapFont::setShared(previous);
 }

@@ -274,7 +274,7 @@ __attribute__((target("avx2"), flatten)) void auraLightRimAvx2(
 
 bool auraColumnLanes() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  return cpuHasAvx2();
+  return fireSplatAvx2Allowed() && cpuHasAvx2();
 #else
   return false;
 #endif

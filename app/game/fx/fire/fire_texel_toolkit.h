@@ -212,8 +212,8 @@ const FireKernel& fireKernel(double radius);
 void warmFireKernels(double largest);
 int fireKernelsBuilt();
 void dropFireKernels();
-// Whether splats, row noise spans and blast band rows may run with AVX2 where the processor has
-// it (the default); tests turn it off to compare with the plain rows.
+// Whether splats, row noise spans, blast band rows and the aura's column walks may run with AVX2
+// where the processor has it (the default); tests turn it off to compare with the plain rows.
 void setFireSplatAvx2Allowed(bool allowed);
 bool fireSplatAvx2Allowed();
 

@@ -461,12 +461,18 @@ TEST(FireAuraGlow, KeptPlansStayWithinTheirBound) {
 namespace grivvet::game {
 namespace {
 
-// A leaning aura's images over a fixed path, from the ignition through the fade, on a body
-// with a torso, a thin limb and an arm out to the frame's edge, so that flames lean out of the
-// work window, sample beyond the halo and along thin columns. The hash is of the images the
-// per-texel leaning build made; a faster build must draw every one of them the same. `scale`
-// draws the same body on a frame `scale` times as wide (a fighter's frame is 256 pixels).
-std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale, int* images) {
+// A leaning aura's leans and images over a fixed path, from the ignition through the fade, on a
+// body with a torso, a thin limb and an arm out to the frame's edge, so that flames lean out of
+// the work window, sample beyond the halo and along thin columns. `scale` draws the same body on a
+// frame `scale` times as wide (a fighter's frame is 256 pixels).
+struct LeaningFrame {
+  double lean[2];
+  QImage image;
+  bool operator==(const LeaningFrame& o) const {
+    return lean[0] == o.lean[0] && lean[1] == o.lean[1] && image == o.image;
+  }
+};
+std::vector<LeaningFrame> leaningFrames(double (*dx)(int), double (*dy)(int), int scale) {
   const int n = 64 * scale;
   QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
@@ -479,22 +485,30 @@ std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale,
   std::map<int, SpriteAnimation> anims;
   anims.emplace(0, SpriteAnimation::uniform({Sprite(img)}, 0.1, Loop::Yes));
   s.body->setAnimations(std::move(anims));
-  std::uint64_t hash = 1469598103934665603ull;
-  auto mix = [&hash](const uchar* p, qsizetype count) {
-    for (qsizetype k = 0; k < count; ++k) hash = (hash ^ p[k]) * 1099511628211ull;
-  };
+  std::vector<LeaningFrame> frames;
   qint64 last = 0;
-  *images = 0;
   for (int i = 0; i < 110 && s.alive(); ++i) {
     s.fighter->setPosition(s.fighter->position() + QPointF(dx(i), dy(i)));
     s.frame();
     if (!s.alive() || s.aura->image().isNull() || s.aura->image().cacheKey() == last) continue;
     last = s.aura->image().cacheKey();
-    ++*images;
-    const QImage& shown = s.aura->image();
-    const double lean[2] = {s.aura->leanX(), s.aura->leanY()};
-    mix(reinterpret_cast<const uchar*>(lean), sizeof(lean));
-    for (int y = 0; y < shown.height(); ++y) mix(shown.constScanLine(y), shown.width() * 4);
+    frames.push_back({{s.aura->leanX(), s.aura->leanY()}, s.aura->image().copy()});
+  }
+  return frames;
+}
+
+// The hash of the images the per-texel leaning build made; a faster build must draw every one of
+// them the same.
+std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale, int* images) {
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](const uchar* p, qsizetype count) {
+    for (qsizetype k = 0; k < count; ++k) hash = (hash ^ p[k]) * 1099511628211ull;
+  };
+  const std::vector<LeaningFrame> frames = leaningFrames(dx, dy, scale);
+  *images = int(frames.size());
+  for (const LeaningFrame& f : frames) {
+    mix(reinterpret_cast<const uchar*>(f.lean), sizeof(f.lean));
+    for (int y = 0; y < f.image.height(); ++y) mix(f.image.constScanLine(y), f.image.width() * 4);
   }
   return hash;
 }
@@ -531,6 +545,43 @@ TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
     const std::uint64_t hash = leaningImagesHash(c.dx, c.dy, c.scale, &images);
     EXPECT_GT(images, 20) << c.name;
     EXPECT_EQ(hash, c.hash) << c.name << " images " << images;
+  }
+}
+
+// Where the processor has AVX2 the build shades a leaning column's blocks of four rows, a partial
+// still build's flame texels and a partial build's rim four at a time: every image, through the
+// catching, the full blaze and the fade, is the texel by texel walk's, for leans either way and
+// at their bounds, standing still, and on a fighter-sized frame.
+TEST(FireAuraGlow, FourTexelWalksMatchTheTexelByTexelWalkEveryImage) {
+  struct Case {
+    const char* name;
+    double (*dx)(int);
+    double (*dy)(int);
+    int scale;
+  } const cases[] = {
+      {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
+       [](int i) { return 3 * std::cos(i / 5.0); }, 1},
+      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1},
+      {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1},
+      {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1},
+      {"fighter-sized, lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
+       [](int i) { return i < 45   ? -3.0
+                          : i < 70 ? 0.0
+                                   : 3.0; }, 4},
+      {"fighter-sized, rushing left", [](int) { return -7.0; }, [](int) { return 2.0; }, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<LeaningFrame> frames[2];
+    for (const bool wide : {false, true}) {
+      setFireSplatAvx2Allowed(wide);
+      frames[wide] = leaningFrames(c.dx, c.dy, c.scale);
+      setFireSplatAvx2Allowed(true);
+    }
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    EXPECT_GT(frames[0].size(), 20u);
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+      EXPECT_TRUE(frames[1][i] == frames[0][i]) << "image " << i;
   }
 }
 

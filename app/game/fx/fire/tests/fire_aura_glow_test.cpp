@@ -513,64 +513,50 @@ std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale,
   return hash;
 }
 
+// The fighter's paths, a step a frame.
+struct LeaningPath {
+  const char* name;
+  double (*dx)(int);
+  double (*dy)(int);
+  int scale;
+};
+const LeaningPath kLeaningPaths[] = {
+    {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
+     [](int i) { return 3 * std::cos(i / 5.0); }, 1},
+    {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1},
+    // Both leans at their bounds: a texel 5 out leans 3.5 texels across, halfway.
+    {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1},
+    {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 1},
+    // Standing still, the build reads the plan's flame texels instead of the field.
+    {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1},
+    {"standing, fighter-sized", [](int) { return 0.0; }, [](int) { return 0.0; }, 4},
+    // A fighter-sized frame lifted, held and set down, swaying a little.
+    {"lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
+     [](int i) { return i < 45   ? -3.0
+                        : i < 70 ? 0.0
+                                 : 3.0; }, 4},
+};
+
 TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
-  struct Case {
-    const char* name;
-    double (*dx)(int);
-    double (*dy)(int);
-    int scale;
-    std::uint64_t hash;
-  } cases[] = {
-      {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
-       [](int i) { return 3 * std::cos(i / 5.0); }, 1, 5997223236178176963ull},
-      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1,
-       13267534933773593248ull},
-      // Both leans at their bounds: a texel 5 out leans 3.5 texels across, halfway.
-      {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1,
-       1443577064772051224ull},
-      {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 1,
-       6367087436706585762ull},
-      // Standing still, the build reads the plan's flame texels instead of the field.
-      {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1, 6208598889912122049ull},
-      {"standing, fighter-sized", [](int) { return 0.0; }, [](int) { return 0.0; }, 4,
-       13102895998773298125ull},
-      // A fighter-sized frame lifted, held and set down, swaying a little.
-      {"lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
-       [](int i) { return i < 45   ? -3.0
-                          : i < 70 ? 0.0
-                                   : 3.0; }, 4, 15878512603822983472ull},
-  };
-  for (const Case& c : cases) {
+  const std::uint64_t hashes[] = {5997223236178176963ull, 13267534933773593248ull,
+                                  1443577064772051224ull, 6367087436706585762ull,
+                                  6208598889912122049ull, 13102895998773298125ull,
+                                  15878512603822983472ull};
+  static_assert(std::size(hashes) == std::size(kLeaningPaths));
+  for (std::size_t k = 0; k < std::size(kLeaningPaths); ++k) {
+    const LeaningPath& c = kLeaningPaths[k];
     int images = 0;
     const std::uint64_t hash = leaningImagesHash(c.dx, c.dy, c.scale, &images);
     EXPECT_GT(images, 20) << c.name;
-    EXPECT_EQ(hash, c.hash) << c.name << " images " << images;
+    EXPECT_EQ(hash, hashes[k]) << c.name << " images " << images;
   }
 }
 
 // Where the processor has AVX2 the build shades a leaning column's blocks of four rows, a partial
 // still build's flame texels and a partial build's rim four at a time: every image, through the
-// catching, the full blaze and the fade, is the texel by texel walk's, for leans either way and
-// at their bounds, standing still, and on a fighter-sized frame.
+// catching, the full blaze and the fade, is the texel by texel walk's, on every path.
 TEST(FireAuraGlow, FourTexelWalksMatchTheTexelByTexelWalkEveryImage) {
-  struct Case {
-    const char* name;
-    double (*dx)(int);
-    double (*dy)(int);
-    int scale;
-  } const cases[] = {
-      {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
-       [](int i) { return 3 * std::cos(i / 5.0); }, 1},
-      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1},
-      {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1},
-      {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1},
-      {"fighter-sized, lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
-       [](int i) { return i < 45   ? -3.0
-                          : i < 70 ? 0.0
-                                   : 3.0; }, 4},
-      {"fighter-sized, rushing left", [](int) { return -7.0; }, [](int) { return 2.0; }, 4},
-  };
-  for (const Case& c : cases) {
+  for (const LeaningPath& c : kLeaningPaths) {
     SCOPED_TRACE(c.name);
     std::vector<LeaningFrame> frames[2];
     for (const bool wide : {false, true}) {

@@ -1,166 +1,131 @@
 #include "fx/fire/aura_column_shade.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "canvas/avx2_pixels.h"
-#include "canvas/bilinear_lanes.h"
 #include "canvas/double_lanes.h"
 #include "canvas/heat_band_lanes.h"
-#include "canvas/indexed_lanes.h"
 
 namespace grivvet::game {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
 
-// fireRoundHalfAway four at a time: the truncation, then one up or down from the exact remainder.
-__attribute__((target("avx2"))) inline __m256d auraRoundHalfAway(__m256d v) {
-  const __m256d t = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  const __m256d d = _mm256_sub_pd(v, t), one = _mm256_set1_pd(1.0);
-  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(0.5), _CMP_GE_OQ), one);
-  const __m256d down = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one);
-  return _mm256_sub_pd(_mm256_add_pd(t, up), down);
+// The noise and catch below are written over their number type D; the walks run on DoubleLanes,
+// four texels a step, and are AVX2 functions, as the lanes' values pass between them in AVX2
+// registers. The build's texel by texel walk keeps its own route, which reads each column's noise
+// rows once for every texel of the column.
+
+// fireLatticeNoise at a texel from its column and row parts (each lattice cell's neighbour the
+// next one round the lattice), with the same double operations: each row's l + (r - l) * s, then
+// the top row's value + (bottom's - top's) * t.
+template <class D, class I = typename LaneIo<D>::Index>
+inline D auraLatticeNoiseOf(const float* l, I column, D s, I row, D t) {
+  using Io = LaneIo<D>;
+  const I right = (column + 1) & 255;
+  const I top = row * 256, bottom = ((row + 1) & 255) * 256;
+  const D tl = Io::gather(l, top + column), tr = Io::gather(l, top + right);
+  const D bl = Io::gather(l, bottom + column), br = Io::gather(l, bottom + right);
+  const D upper = tl + (tr - tl) * s, lower = bl + (br - bl) * s;
+  return upper + (lower - upper) * t;
 }
 
-// fireLatticeNoise at four texels from their column and row parts (each lattice cell's
-// neighbour the next one round the lattice), with the same double operations.
-__attribute__((target("avx2"))) inline __m256d auraLatticeNoise4(const float* l, __m128i column,
-                                                                 __m256d s, __m128i row,
-                                                                 __m256d t) {
-  const __m128i one = _mm_set1_epi32(1), wrap = _mm_set1_epi32(255);
-  const __m128i right = _mm_and_si128(_mm_add_epi32(column, one), wrap);
-  const __m128i top = _mm_slli_epi32(row, 8);
-  const __m128i bottom = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(row, one), wrap), 8);
-  return bilinearLanes4(l, top, bottom, column, right, s, t);
-}
-
-// FireAuraGlow::caught from the catch noise at four texels.
-__attribute__((target("avx2"))) inline DoubleLanes auraCaught4(__m256d seed, double reveal) {
-  return auraCaughtOf(DoubleLanes(seed), reveal);
-}
-
-// The four lanes' sample, lattice 41's at 0.65 and 42's at 0.35, at window columns `column` and
+// The texels' sample, lattice 41's at 0.65 and 42's at 0.35, at window columns `column` and
 // noise rows `row`.
-__attribute__((target("avx2"))) inline __m256d auraTexelNoise4(const AuraColumnShade& c,
-                                                               __m128i column, __m128i row) {
-  __m256d v[2];
+template <class D, class I = typename LaneIo<D>::Index>
+inline D auraTexelNoiseOf(const AuraColumnShade& c, I column, I row) {
+  using Io = LaneIo<D>;
+  D v[2] = {0.0, 0.0};
   for (int k = 0; k < 2; ++k)
-    v[k] = auraLatticeNoise4(c.lattices[k], loadIndexed4(c.noiseColumnCells[k], column),
-                             loadIndexed4(c.noiseColumnFractions[k], column),
-                             loadIndexed4(c.noiseRowCells[k], row),
-                             loadIndexed4(c.noiseRowFractions[k], row));
-  return _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.65), v[0]),
-                       _mm256_mul_pd(_mm256_set1_pd(0.35), v[1]));
+    v[k] = auraLatticeNoiseOf<D>(c.lattices[k], Io::gatherIndex(c.noiseColumnCells[k], column),
+                                 Io::gather(c.noiseColumnFractions[k], column),
+                                 Io::gatherIndex(c.noiseRowCells[k], row),
+                                 Io::gather(c.noiseRowFractions[k], row));
+  return 0.65 * v[0] + 0.35 * v[1];
 }
 
-// FireAuraGlow::caught at four rows of the column.
-__attribute__((target("avx2"))) inline DoubleLanes auraCaughtAt4(const AuraColumnShade& c,
-                                                                 __m128i rows) {
-  const __m128i at = _mm_sub_epi32(rows, _mm_set1_epi32(c.y0));
-  return auraCaught4(
-      auraLatticeNoise4(c.catchLattice, _mm_set1_epi32(std::int32_t(c.catchColumn.i0)),
-                        _mm256_set1_pd(c.catchColumn.s), loadIndexed4(c.catchRowCells, at),
-                        loadIndexed4(c.catchRowFractions, at)),
+// FireAuraGlow::caught at rows `rows` of the column.
+template <class D, class I = typename LaneIo<D>::Index>
+inline D auraCaughtAtOf(const AuraColumnShade& c, I rows) {
+  using Io = LaneIo<D>;
+  const I at = rows - I(c.y0);
+  return auraCaughtOf(
+      auraLatticeNoiseOf<D>(c.catchLattice, I(std::int32_t(c.catchColumn.i0)), D(c.catchColumn.s),
+                            Io::gatherIndex(c.catchRowCells, at),
+                            Io::gather(c.catchRowFractions, at)),
       c.reveal);
 }
 
 // A texel's heat, as FireAuraGlow's build works it out (with the same double operations), at
-// four texels of the column from their noise, distance, run, rows and base rows; of the lanes
-// given, those hot enough are written in their heat band's colour.
-__attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c, __m256d V,
-                                                       __m256d distance, __m256d runs, __m128i rows,
-                                                       __m128i baseRows, int lanes) {
+// texels of the column from their noise, distance, run, rows and base rows; of the lanes given,
+// those hot enough are written in their heat band's colour.
+__attribute__((target("avx2"))) inline void auraShade4(const AuraColumnShade& c, DoubleLanes V,
+                                                       DoubleLanes distance, DoubleLanes runs,
+                                                       IndexLanes rows, IndexLanes baseRows,
+                                                       int lanes) {
+  using D = DoubleLanes;
   const HeatBands& b = *c.bands;
-  const DoubleLanes base = c.partial ? auraCaughtAt4(c, baseRows) : DoubleLanes(1.0);
-  const DoubleLanes N = c.partial ? base * double(c.n) / 256.0 : DoubleLanes(c.N);
-  const DoubleLanes heat = auraHeatOf(b, DoubleLanes(distance), DoubleLanes(runs), DoubleLanes(V),
-                                      N, c.partial, base, [&] { return auraCaughtAt4(c, rows); });
+  const D base = c.partial ? auraCaughtAtOf<D>(c, baseRows) : D(1.0);
+  const D N = c.partial ? base * double(c.n) / 256.0 : D(c.N);
+  const D heat = auraHeatOf(b, distance, runs, V, N, c.partial, base,
+                            [&] { return auraCaughtAtOf<D>(c, rows); });
   const int drawn = lanesBits(!(heat < b.least)) & lanes;
-  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows, c.W, heat.v(), drawn, b);
+  if (drawn != 0) writeHeatBands4(c.pixels + c.x, rows.v, c.W, heat.v(), drawn, b);
 }
 
 // The leaning build's blocks of four rows of the column, from its bottom up (block b: rows
 // y1 - 4b - 3 to y1 - 4b): each texel's tests (in the body or beyond the reach, its sample
-// outside the window, or the sample cold), noise and shade four at a time, with the same double
-// operations as the build's texel by texel walk, which takes the rows above the last block.
-__attribute__((target("avx2"), flatten)) void auraLeanColumnAvx2(const AuraColumnShade& c,
-                                                                 int count) {
+// outside the window, or the sample cold), noise and shade, with the same double operations as
+// the build's texel by texel walk, which takes the rows above the last block.
+__attribute__((target("avx2"))) void auraLeanColumnOf(const AuraColumnShade& c, int count) {
+  using D = DoubleLanes;
+  using Io = LaneIo<D>;
+  using I = Io::Index;
   const int wh = c.y1 - c.y0 + 1;
   const float* const column = c.distance + std::size_t(c.x - c.x0) * std::size_t(wh);
   const std::uint16_t* const columnRuns = c.runs + std::size_t(c.x - c.x0) * std::size_t(wh);
-  const __m256d zero = _mm256_setzero_pd(), two = _mm256_set1_pd(2.0);
-  const __m256d reach = _mm256_set1_pd(c.reach);
-  const __m256d lx = _mm256_set1_pd(c.leanX), ly = _mm256_set1_pd(c.leanY);
-  const __m256d halo = _mm256_set1_pd(c.bands->halo), tallest = _mm256_set1_pd(c.tallest);
-  const __m128i none = _mm_setzero_si128(), oddBit = _mm_set1_epi32(1);
-  const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
-  auto laneMask = [laneBits](int bits) {
-    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), laneBits), laneBits);
-  };
-  const __m128i x = _mm_set1_epi32(c.x), x0 = _mm_set1_epi32(c.x0), y0 = _mm_set1_epi32(c.y0);
-  const __m128i belowX = _mm_set1_epi32(c.x0 - 1), pastX = _mm_set1_epi32(c.x1 + 1);
-  const __m128i belowY = _mm_set1_epi32(c.y0 - 1), pastY = _mm_set1_epi32(c.y1 + 1);
-  const __m128i lastRow = _mm_set1_epi32(c.y1);
-  const __m128i rows = _mm_set1_epi32(wh), lanes = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i ownColumn = _mm_sub_epi32(x, x0);
+  const I x(c.x), x0(c.x0), y0(c.y0), none(0);
+  const I belowX(c.x0 - 1), pastX(c.x1 + 1), belowY(c.y0 - 1), pastY(c.y1 + 1);
+  const I ownColumn = x - x0;
   for (int b = 0; b < count; ++b) {
     const int top = c.y1 - 4 * b - 3;  // lane 0's row
     const std::size_t at = std::size_t(top - c.y0);
-    const __m256d S = _mm256_cvtps_pd(_mm_loadu_ps(column + at));
-    // Not (S == 0 || S > reach).
-    const __m256d nearMask =
-        _mm256_and_pd(_mm256_cmp_pd(S, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(S, reach, _CMP_NGT_UQ));
-    if (_mm256_movemask_pd(nearMask) == 0) continue;
-    const __m128i dx = _mm256_cvtpd_epi32(auraRoundHalfAway(_mm256_mul_pd(lx, S)));
-    const __m128i dy = _mm256_cvtpd_epi32(auraRoundHalfAway(_mm256_mul_pd(ly, S)));
-    const __m128i near = laneMask(_mm256_movemask_pd(nearMask));
-    const __m128i still = _mm_and_si128(_mm_cmpeq_epi32(dx, none), _mm_cmpeq_epi32(dy, none));
-    const __m128i y = _mm_add_epi32(_mm_set1_epi32(top), lanes);
-    const __m128i sx = _mm_add_epi32(x, dx), sy = _mm_add_epi32(y, dy);
-    const __m128i inside =
-        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, belowX), _mm_cmpgt_epi32(pastX, sx)),
-                      _mm_and_si128(_mm_cmpgt_epi32(sy, belowY), _mm_cmpgt_epi32(pastY, sy)));
-    const __m128i sampled = _mm_andnot_si128(still, _mm_and_si128(near, inside));
-    const __m128i looked = _mm_or_si128(sampled, _mm_and_si128(near, still));
-    if (_mm_movemask_ps(_mm_castsi128_ps(looked)) == 0) continue;
+    const D S = Io::load(column + at);
+    const auto nearMask = !((S == 0.0) | (S > c.reach));
+    if (!lanesAny(nearMask)) continue;
+    const I dx = lanesTruncate(fireRoundHalfAwayOf(c.leanX * S));
+    const I dy = lanesTruncate(fireRoundHalfAwayOf(c.leanY * S));
+    const auto near = lanesIndexMask(nearMask);
+    const auto still = (dx == none) & (dy == none);
+    const I y = Io::indexFrom(top);
+    const I sx = x + dx, sy = y + dy;
+    const auto inside = (sx > belowX) & (pastX > sx) & (sy > belowY) & (pastY > sy);
+    const auto sampled = (!still) & near & inside;
+    const auto looked = sampled | (near & still);
+    if (!lanesAny(looked)) continue;
     // The texel's own run, and its sample's distance and run where it leans.
-    const __m128i ownRun =
-        _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(columnRuns + at)));
-    const __m128i sample = _mm_and_si128(
-        sampled,
-        _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(sx, x0), rows), _mm_sub_epi32(sy, y0)));
+    const I ownRun = Io::loadIndex(columnRuns + at);
     // (A lane that does not lean reads the window's first texel, and keeps its own.)
-    const __m128i run = _mm_blendv_epi8(ownRun, loadIndexed4(c.runs, sample), sampled);
-    const __m256d distance = _mm256_blendv_pd(S, _mm256_cvtps_pd(loadIndexed4(c.distance, sample)),
-                                              _mm256_castsi256_pd(_mm256_cvtepi32_epi64(sampled)));
-    const __m256d runs = _mm256_cvtepi32_pd(run);
-    const __m256d coldMask = _mm256_and_pd(_mm256_cmp_pd(distance, halo, _CMP_GE_OQ),
-                                           _mm256_cmp_pd(runs, tallest, _CMP_GE_OQ));
-    const __m128i active = _mm_andnot_si128(laneMask(_mm256_movemask_pd(coldMask)), looked);
-    if (_mm_movemask_ps(_mm_castsi128_ps(active)) == 0) continue;
+    const I sample = lanesSelect(sampled, (sx - x0) * I(wh) + (sy - y0), none);
+    const I run = lanesSelect(sampled, Io::gatherIndex(c.runs, sample), ownRun);
+    const D distance = lanesSelect(sampled, Io::gather(c.distance, sample), S);
+    const D runs = lanesDouble(run);
+    const auto cold = lanesIndexMask((distance >= c.bands->halo) & (runs >= c.tallest));
+    const auto active = looked & !cold;
+    if (!lanesAny(active)) continue;
     // The noise: a leaning texel's at its sample; a still one's at its even row, or the mean of
     // the even rows either side of an odd one. Lanes not looked at read the column's own rows.
-    const __m128i leaning = _mm_and_si128(sampled, active);
-    const __m128i odd =
-        _mm_andnot_si128(leaning, _mm_cmpeq_epi32(_mm_and_si128(y, oddBit), oddBit));
-    const __m128i noiseColumn = _mm_blendv_epi8(ownColumn, _mm_sub_epi32(sx, x0), leaning);
-    const __m128i evenRow = _mm_andnot_si128(oddBit, y);
-    const __m128i noiseRow =
-        _mm_sub_epi32(_mm_add_epi32(_mm_blendv_epi8(evenRow, sy, leaning), oddBit), y0);
-    __m256d V = auraTexelNoise4(c, noiseColumn, noiseRow);
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(odd, active))) != 0) {
+    const auto leaning = sampled & active;
+    const auto odd = (!leaning) & ((y & 1) == I(1));
+    const I noiseColumn = lanesSelect(leaning, sx - x0, ownColumn);
+    const I noiseRow = lanesSelect(leaning, sy, y & ~1) + 1 - y0;
+    D V = auraTexelNoiseOf<D>(c, noiseColumn, noiseRow);
+    if (lanesAny(odd & active)) {
       // Even lanes read their own row again: the row after the window's last may not exist.
-      const __m128i aboveRow = _mm_add_epi32(noiseRow, _mm_and_si128(odd, _mm_set1_epi32(2)));
-      const __m256d above = auraTexelNoise4(c, ownColumn, aboveRow);
-      V = _mm256_blendv_pd(V, _mm256_div_pd(_mm256_add_pd(V, above), two),
-                           _mm256_castsi256_pd(_mm256_cvtepi32_epi64(odd)));
+      const D above = auraTexelNoiseOf<D>(c, ownColumn, noiseRow + lanesSelect(odd, I(2), none));
+      V = lanesSelect(odd, (V + above) / 2.0, V);
     }
     // A texel's run counts from its column's last flagged texel at or below it (the window's
     // bottom row when there is none).
-    auraShade4(c, V, distance, runs, y, _mm_min_epi32(_mm_add_epi32(y, ownRun), lastRow),
-               _mm_movemask_ps(_mm_castsi128_ps(active)));
+    auraShade4(c, V, distance, runs, y, lanesMin(y + ownRun, I(c.y1)), lanesBits(active));
   }
 }
 
@@ -168,87 +133,72 @@ __attribute__((target("avx2"), flatten)) void auraLeanColumnAvx2(const AuraColum
 // operations as its texel by texel walk: the noise from the column's even rows (row y / 2 at
 // even[y / 2], an odd row the mean of the rows either side), the catch at the texel and at its
 // run's base row. Answers how many texels it coloured or left, a whole number of fours.
-__attribute__((target("avx2"), flatten)) std::size_t auraShadePartialColumnAvx2(
-    const AuraColumnShade& c, const ReachTexel* texels, std::size_t count, const double* even) {
+__attribute__((target("avx2"))) std::size_t auraShadePartialColumnOf(const AuraColumnShade& c,
+                                                                     const ReachTexel* texels,
+                                                                     std::size_t count,
+                                                                     const double* even) {
   std::size_t k = 0;
   for (; k + 4 <= count; k += 4) {
     const ReachTexelLanes t = reachTexelLanes(texels + k, even);
-    auraShade4(c, t.noise, t.distance, _mm256_cvtepi32_pd(t.run), t.rows, t.baseRow, 0xF);
+    auraShade4(c, DoubleLanes(t.noise), DoubleLanes(t.distance), lanesDouble(IndexLanes(t.run)),
+               t.rows, t.baseRow, 0xF);
   }
   return k;
 }
 
 // FireAuraGlow::rimLit at four texels from their catch samples, with the same double operations:
 // the lanes of `wanted` lit. The noise, sampled only where the catch leaves a texel a chance, is
-// read at grid columns and rows the `at` callable gives (x, y); `rimLit` answers for texels
-// outside the work window (none of a plan's).
-template <typename At>
+// read at grid columns xs and rows ys; `rimLit` answers for texels outside the work window (none
+// of a plan's).
 __attribute__((target("avx2"))) inline int auraRimLit4(const AuraColumnShade& c,
                                                        const double* seeds, double strength,
-                                                       int wanted, At at, AuraRimLit rimLit,
+                                                       int wanted, const std::int32_t xs[4],
+                                                       const std::int32_t ys[4], AuraRimLit rimLit,
                                                        const void* aura) {
-  const DoubleLanes lit = strength * auraCaught4(_mm256_loadu_pd(seeds), c.reveal);
+  using D = DoubleLanes;
+  using Io = LaneIo<D>;
+  using I = Io::Index;
+  const D lit = strength * auraCaughtOf(Io::load(seeds), c.reveal);
   const int warm = wanted & lanesBits(auraRimMayLight(lit));
   if (warm == 0) return 0;
-  __m128i x, y;
-  at(x, y);
-  const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(c.x0 - 1)),
-                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.x1 + 1), x)),
-                                       _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(c.y0 - 1)),
-                                                     _mm_cmpgt_epi32(_mm_set1_epi32(c.y1 + 1), y)));
-  if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0xF) {
-    alignas(16) std::int32_t xs[4], ys[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+  const I x = Io::loadIndex(xs), y = Io::loadIndex(ys);
+  const auto inside = (x > I(c.x0 - 1)) & (I(c.x1 + 1) > x) & (y > I(c.y0 - 1)) & (I(c.y1 + 1) > y);
+  if (lanesBits(inside) != 0xF) {
     int shown = 0;
     for (int lane = 0; lane < 4; ++lane)
       if ((warm >> lane) & 1) shown |= rimLit(aura, xs[lane], ys[lane], strength) ? 1 << lane : 0;
     return shown;
   }
   // The noise rows start one above the window.
-  const __m256d V = auraTexelNoise4(c, _mm_sub_epi32(x, _mm_set1_epi32(c.x0)),
-                                    _mm_sub_epi32(y, _mm_set1_epi32(c.y0 - 1)));
-  return warm & lanesBits(auraRimLights(lit, DoubleLanes(V)));
+  const D V = auraTexelNoiseOf<D>(c, x - I(c.x0), y - I(c.y0 - 1));
+  return warm & lanesBits(auraRimLights(lit, V));
 }
-
-// The grid columns and rows of four outline texels from their indices: a row is the index over
-// the grid's width, rounded down (exact: the quotient is at least 1 / W short of the next whole
-// number, far more than its rounding).
-struct AuraOutlineAt {
-  const std::uint32_t* t;
-  int W;
-  __attribute__((target("avx2"))) void operator()(__m128i& x, __m128i& y) const {
-    const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-    y = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(index), _mm256_set1_pd(double(W))));
-    x = _mm_sub_epi32(index, _mm_mullo_epi32(y, _mm_set1_epi32(W)));
-  }
-};
-
-// The grid columns and rows of four ring texels.
-struct AuraRingAt {
-  const EdgeRingTexel* r;
-  __attribute__((target("avx2"))) void operator()(__m128i& x, __m128i& y) const {
-    x = _mm_setr_epi32(r[0].x, r[1].x, r[2].x, r[3].x);
-    y = _mm_setr_epi32(r[0].y, r[1].y, r[2].y, r[3].y);
-  }
-};
 
 // A partial build's rim four texels at a time, from the catch samples of its outline and ring
 // texels: the outline texels still clear that are lit, then the lit ring texels. `rimLit`
 // answers for the last few of each list.
-__attribute__((target("avx2"), flatten)) void auraLightRimAvx2(
+__attribute__((target("avx2"))) void auraLightRimOf(
     const AuraColumnShade& c, const std::vector<std::uint32_t>& outline, const double* outlineCatch,
     const std::vector<EdgeRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
     const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura) {
+  using D = DoubleLanes;
+  using Io = LaneIo<D>;
+  using I = Io::Index;
   std::uint32_t* const pixels = c.pixels;
+  alignas(16) std::int32_t xs[4], ys[4];
   std::size_t k = 0;
   for (; k + 4 <= outline.size(); k += 4) {
     const std::uint32_t* const t = outline.data() + k;
     int clear = 0;
     for (int lane = 0; lane < 4; ++lane) clear |= pixels[t[lane]] == 0 ? 1 << lane : 0;
     if (clear == 0) continue;
-    const int lit =
-        auraRimLit4(c, outlineCatch + k, 0.6, clear, AuraOutlineAt{t, c.W}, rimLit, aura);
+    // A row is the index over the grid's width, rounded down (exact: the quotient is at least
+    // 1 / W short of the next whole number, far more than its rounding).
+    const I index = Io::loadIndex(reinterpret_cast<const std::int32_t*>(t));
+    const I y = lanesTruncate(lanesDouble(index) / double(c.W));
+    Io::storeIndex(xs, index - y * c.W);
+    Io::storeIndex(ys, y);
+    const int lit = auraRimLit4(c, outlineCatch + k, 0.6, clear, xs, ys, rimLit, aura);
     for (int lane = 0; lane < 4; ++lane)
       if ((lit >> lane) & 1) pixels[t[lane]] = outlineColour;
   }
@@ -259,7 +209,11 @@ __attribute__((target("avx2"), flatten)) void auraLightRimAvx2(
   k = 0;
   for (; k + 4 <= rings.size(); k += 4) {
     const EdgeRingTexel* const r = rings.data() + k;
-    const int lit = auraRimLit4(c, ringCatch + k, 0.8, 0xF, AuraRingAt{r}, rimLit, aura);
+    for (int lane = 0; lane < 4; ++lane) {
+      xs[lane] = r[lane].x;
+      ys[lane] = r[lane].y;
+    }
+    const int lit = auraRimLit4(c, ringCatch + k, 0.8, 0xF, xs, ys, rimLit, aura);
     for (int lane = 0; lane < 4; ++lane)
       if ((lit >> lane) & 1) pixels[r[lane].index] = ringColours[r[lane].ring == 1 ? 0 : 1];
   }
@@ -269,12 +223,28 @@ __attribute__((target("avx2"), flatten)) void auraLightRimAvx2(
   }
 }
 
+// Each walk inlined into one AVX2 function.
+__attribute__((target("avx2"), flatten)) void auraLeanColumnAvx2(const AuraColumnShade& c,
+                                                                 int count) {
+  auraLeanColumnOf(c, count);
+}
+__attribute__((target("avx2"), flatten)) std::size_t auraShadePartialColumnAvx2(
+    const AuraColumnShade& c, const ReachTexel* texels, std::size_t count, const double* even) {
+  return auraShadePartialColumnOf(c, texels, count, even);
+}
+__attribute__((target("avx2"), flatten)) void auraLightRimAvx2(
+    const AuraColumnShade& c, const std::vector<std::uint32_t>& outline, const double* outlineCatch,
+    const std::vector<EdgeRingTexel>& rings, const double* ringCatch, std::uint32_t outlineColour,
+    const std::uint32_t ringColours[2], AuraRimLit rimLit, const void* aura) {
+  auraLightRimOf(c, outline, outlineCatch, rings, ringCatch, outlineColour, ringColours, rimLit,
+                 aura);
+}
+
 }  // namespace
 #endif
-
 bool auraColumnLanes() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  return cpuHasAvx2();
+  return fireSplatAvx2Allowed() && cpuHasAvx2();
 #else
   return false;
 #endif

@@ -78,8 +78,8 @@ inline auto auraRimLights(const D& lit, const D& V) {
   return lit * (0.9 * V + 0.55) >= 0.18;
 }
 
-// Whether the four-texel walks below run: the processor has AVX2. Where it does not, they do
-// nothing and the build walks texel by texel.
+// Whether the four-texel walks below run: the processor has AVX2 and fire rows may use it
+// (fireSplatAvx2Allowed). Where they may not, the build walks texel by texel.
 bool auraColumnLanes();
 
 // The leaning build's blocks of four rows of column c.x, from its bottom up (block b: rows

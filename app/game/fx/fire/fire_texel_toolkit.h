@@ -49,11 +49,16 @@ inline double fireFloor(double v) {
   return t > v ? t - 1 : t;
 }
 // lround (half away from zero) without the library's call, for coordinates far inside the int
-// range: splats and aura cells round a centre or radius each.
+// range: splats and aura cells round a centre or radius each. Over plain doubles or lanes, as a
+// whole number of the same type.
+template <class D>
+inline D fireRoundHalfAwayOf(const D& v) {
+  const D t = lanesTowardZero(v);  // exact
+  const D d = v - t;               // exact
+  return t + lanesSelect(d >= 0.5, 1.0, 0.0) - lanesSelect(d <= -0.5, 1.0, 0.0);
+}
 inline int fireRoundHalfAway(double v) {
-  const double t = double(std::int64_t(v));  // truncated, exactly
-  const double d = v - t;                    // exact
-  return int(t) + (d >= 0.5) - (d <= -0.5);
+  return int(fireRoundHalfAwayOf(v));
 }
 // Value noise in [0, 1]; repeats every 256 units both ways.
 double fireValueNoise(int seed, double x, double y);
@@ -212,8 +217,8 @@ const FireKernel& fireKernel(double radius);
 void warmFireKernels(double largest);
 int fireKernelsBuilt();
 void dropFireKernels();
-// Whether splats, row noise spans and blast band rows may run with AVX2 where the processor has
-// it (the default); tests turn it off to compare with the plain rows.
+// Whether splats, row noise spans, blast band rows and the aura's column walks may run with AVX2
+// where the processor has it (the default); tests turn it off to compare with the plain rows.
 void setFireSplatAvx2Allowed(bool allowed);
 bool fireSplatAvx2Allowed();
 

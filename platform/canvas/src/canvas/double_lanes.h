@@ -3,8 +3,10 @@
 // DoubleLanes, four values in one AVX2 register. Both give the same bits: the lanes take the same
 // IEEE operations in the same order (no fused multiply-add), lanesMin / lanesMax pick as std::min
 // / std::max do, a comparison gives a mask (bool for doubles) that lanesSelect, lanesAll and
-// lanesAny read. LaneIo<D> reads and writes a number type's values; withLanes runs a kernel on the
-// widest type the processor has (asking cpuHasAvx2), so a kernel's file need not ask.
+// lanesAny read. Whole numbers (table indices, rows, runs) travel as IndexLanes (int32_t for
+// doubles), whose comparisons give an IndexMask. LaneIo<D> reads and writes a number type's values;
+// withLanes runs a kernel on the widest type the processor has (asking cpuHasAvx2), so a kernel's
+// file need not ask.
 //
 // A kernel's formula is a template over D; the AVX2 route inlines every call of the kernel into
 // one AVX2 function (flatten), since GCC inlines AVX2 intrinsics only into AVX2 functions. The
@@ -168,6 +170,62 @@ GRIVVET_LANES IndexLanes lanesMax(const IndexLanes& a, const IndexLanes& b) {
 GRIVVET_LANES IndexLanes operator&(const IndexLanes& a, std::int32_t b) {
   return {_mm_and_si128(a.v, _mm_set1_epi32(b))};
 }
+GRIVVET_LANES IndexLanes operator-(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_sub_epi32(a.v, b.v)};
+}
+GRIVVET_LANES IndexLanes operator*(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_mullo_epi32(a.v, b.v)};
+}
+// The whole numbers as doubles.
+GRIVVET_LANES DoubleLanes lanesDouble(const IndexLanes& a) {
+  return DoubleLanes(_mm256_cvtepi32_pd(a.v));
+}
+// Towards zero, as doubles.
+GRIVVET_LANES DoubleLanes lanesTowardZero(const DoubleLanes& v) {
+  return DoubleLanes(_mm256_round_pd(v.v(), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
+// Each 32-bit lane all ones where its comparison held.
+struct IndexMask {
+  __m128i v;
+};
+GRIVVET_LANES IndexMask operator==(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_cmpeq_epi32(a.v, b.v)};
+}
+GRIVVET_LANES IndexMask operator>(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_cmpgt_epi32(a.v, b.v)};
+}
+GRIVVET_LANES IndexMask operator<(const IndexLanes& a, const IndexLanes& b) {
+  return {_mm_cmpgt_epi32(b.v, a.v)};
+}
+GRIVVET_LANES IndexMask operator&(const IndexMask& a, const IndexMask& b) {
+  return {_mm_and_si128(a.v, b.v)};
+}
+GRIVVET_LANES IndexMask operator|(const IndexMask& a, const IndexMask& b) {
+  return {_mm_or_si128(a.v, b.v)};
+}
+GRIVVET_LANES IndexMask operator!(const IndexMask& a) {
+  return {_mm_xor_si128(a.v, _mm_set1_epi32(-1))};
+}
+// A mask of four doubles as a mask of their whole-number lanes.
+GRIVVET_LANES IndexMask lanesIndexMask(const LaneMask& m) {
+  return {lanesWide32(m)};
+}
+GRIVVET_LANES int lanesBits(const IndexMask& m) {
+  return _mm_movemask_ps(_mm_castsi128_ps(m.v));
+}
+GRIVVET_LANES bool lanesAny(const IndexMask& m) {
+  return lanesBits(m) != 0;
+}
+GRIVVET_LANES IndexLanes lanesSelect(const IndexMask& m, const IndexLanes& yes,
+                                     const IndexLanes& no) {
+  return {_mm_blendv_epi8(no.v, yes.v, m.v)};
+}
+GRIVVET_LANES DoubleLanes lanesSelect(const IndexMask& m, const DoubleLanes& yes,
+                                      const DoubleLanes& no) {
+  return DoubleLanes(
+      _mm256_blendv_pd(no.v(), yes.v(), _mm256_castsi256_pd(_mm256_cvtepi32_epi64(m.v))));
+}
 
 template <>
 struct LaneIo<DoubleLanes> {
@@ -179,6 +237,18 @@ struct LaneIo<DoubleLanes> {
   }
   GRIVVET_LANES static Index loadIndex(const std::int32_t* p) {
     return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
+  }
+  GRIVVET_LANES static Index loadIndex(const std::uint16_t* p) {
+    return {_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
+  }
+  GRIVVET_LANES static Index gatherIndex(const std::int32_t* table, Index i) {
+    return {loadIndexed4(table, i.v)};
+  }
+  GRIVVET_LANES static Index gatherIndex(const std::uint16_t* table, Index i) {
+    return {loadIndexed4(table, i.v)};
+  }
+  GRIVVET_LANES static Index indexFrom(std::int32_t c) {
+    return {_mm_add_epi32(_mm_set1_epi32(c), _mm_setr_epi32(0, 1, 2, 3))};
   }
   GRIVVET_LANES static DoubleLanes gather(const float* table, Index i) {
     return DoubleLanes(_mm256_cvtps_pd(loadIndexed4(table, i.v)));

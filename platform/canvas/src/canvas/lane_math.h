@@ -50,6 +50,19 @@ inline double lanesSqrt(double v) {
 inline int lanesTruncate(double v) {
   return int(v);
 }
+inline double lanesDouble(std::int32_t a) {
+  return double(a);
+}
+// Towards zero, as a double (exact while it fits 64 bits).
+inline double lanesTowardZero(double v) {
+  return double(std::int64_t(v));
+}
+inline bool lanesIndexMask(bool m) {
+  return m;
+}
+inline std::int32_t lanesSelect(bool m, std::int32_t yes, std::int32_t no) {
+  return m ? yes : no;
+}
 // How many of the masks hold.
 template <class... More>
 std::int32_t lanesCount(bool m, More... more) {
@@ -66,6 +79,11 @@ struct LaneIo<double> {
   static double load(const double* p) { return *p; }
   static double load(const float* p) { return double(*p); }
   static Index loadIndex(const std::int32_t* p) { return *p; }
+  static Index loadIndex(const std::uint16_t* p) { return *p; }
+  static Index gatherIndex(const std::int32_t* table, Index i) { return table[i]; }
+  static Index gatherIndex(const std::uint16_t* table, Index i) { return table[i]; }
+  // Whole number c, or c + k in lane k.
+  static Index indexFrom(std::int32_t c) { return c; }
   static double gather(const float* table, Index i) { return double(table[i]); }
   static double gather(const double* table, Index i) { return table[i]; }
   // Entry i of a table of eight words.

@@ -461,12 +461,18 @@ TEST(FireAuraGlow, KeptPlansStayWithinTheirBound) {
 namespace grivvet::game {
 namespace {
 
-// A leaning aura's images over a fixed path, from the ignition through the fade, on a body
-// with a torso, a thin limb and an arm out to the frame's edge, so that flames lean out of the
-// work window, sample beyond the halo and along thin columns. The hash is of the images the
-// per-texel leaning build made; a faster build must draw every one of them the same. `scale`
-// draws the same body on a frame `scale` times as wide (a fighter's frame is 256 pixels).
-std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale, int* images) {
+// A leaning aura's leans and images over a fixed path, from the ignition through the fade, on a
+// body with a torso, a thin limb and an arm out to the frame's edge, so that flames lean out of
+// the work window, sample beyond the halo and along thin columns. `scale` draws the same body on a
+// frame `scale` times as wide (a fighter's frame is 256 pixels).
+struct LeaningFrame {
+  double lean[2];
+  QImage image;
+  bool operator==(const LeaningFrame& o) const {
+    return lean[0] == o.lean[0] && lean[1] == o.lean[1] && image == o.image;
+  }
+};
+std::vector<LeaningFrame> leaningFrames(double (*dx)(int), double (*dy)(int), int scale) {
   const int n = 64 * scale;
   QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
@@ -479,58 +485,89 @@ std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale,
   std::map<int, SpriteAnimation> anims;
   anims.emplace(0, SpriteAnimation::uniform({Sprite(img)}, 0.1, Loop::Yes));
   s.body->setAnimations(std::move(anims));
-  std::uint64_t hash = 1469598103934665603ull;
-  auto mix = [&hash](const uchar* p, qsizetype count) {
-    for (qsizetype k = 0; k < count; ++k) hash = (hash ^ p[k]) * 1099511628211ull;
-  };
+  std::vector<LeaningFrame> frames;
   qint64 last = 0;
-  *images = 0;
   for (int i = 0; i < 110 && s.alive(); ++i) {
     s.fighter->setPosition(s.fighter->position() + QPointF(dx(i), dy(i)));
     s.frame();
     if (!s.alive() || s.aura->image().isNull() || s.aura->image().cacheKey() == last) continue;
     last = s.aura->image().cacheKey();
-    ++*images;
-    const QImage& shown = s.aura->image();
-    const double lean[2] = {s.aura->leanX(), s.aura->leanY()};
-    mix(reinterpret_cast<const uchar*>(lean), sizeof(lean));
-    for (int y = 0; y < shown.height(); ++y) mix(shown.constScanLine(y), shown.width() * 4);
+    frames.push_back({{s.aura->leanX(), s.aura->leanY()}, s.aura->image().copy()});
+  }
+  return frames;
+}
+
+// The hash of the images the per-texel leaning build made; a faster build must draw every one of
+// them the same.
+std::uint64_t leaningImagesHash(double (*dx)(int), double (*dy)(int), int scale, int* images) {
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](const uchar* p, qsizetype count) {
+    for (qsizetype k = 0; k < count; ++k) hash = (hash ^ p[k]) * 1099511628211ull;
+  };
+  const std::vector<LeaningFrame> frames = leaningFrames(dx, dy, scale);
+  *images = int(frames.size());
+  for (const LeaningFrame& f : frames) {
+    mix(reinterpret_cast<const uchar*>(f.lean), sizeof(f.lean));
+    for (int y = 0; y < f.image.height(); ++y) mix(f.image.constScanLine(y), f.image.width() * 4);
   }
   return hash;
 }
 
+// The fighter's paths, a step a frame.
+struct LeaningPath {
+  const char* name;
+  double (*dx)(int);
+  double (*dy)(int);
+  int scale;
+};
+const LeaningPath kLeaningPaths[] = {
+    {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
+     [](int i) { return 3 * std::cos(i / 5.0); }, 1},
+    {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1},
+    // Both leans at their bounds: a texel 5 out leans 3.5 texels across, halfway.
+    {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1},
+    {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 1},
+    // Standing still, the build reads the plan's flame texels instead of the field.
+    {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1},
+    {"standing, fighter-sized", [](int) { return 0.0; }, [](int) { return 0.0; }, 4},
+    // A fighter-sized frame lifted, held and set down, swaying a little.
+    {"lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
+     [](int i) { return i < 45   ? -3.0
+                        : i < 70 ? 0.0
+                                 : 3.0; }, 4},
+};
+
 TEST(FireAuraGlow, LeaningImagesStayAsTheyWere) {
-  struct Case {
-    const char* name;
-    double (*dx)(int);
-    double (*dy)(int);
-    int scale;
-    std::uint64_t hash;
-  } cases[] = {
-      {"swaying", [](int i) { return 5 * std::sin(i / 7.0); },
-       [](int i) { return 3 * std::cos(i / 5.0); }, 1, 5997223236178176963ull},
-      {"rushing left and rising", [](int) { return -9.0; }, [](int) { return -6.0; }, 1,
-       13267534933773593248ull},
-      // Both leans at their bounds: a texel 5 out leans 3.5 texels across, halfway.
-      {"rushing right and falling", [](int) { return 9.0; }, [](int) { return 6.0; }, 1,
-       1443577064772051224ull},
-      {"drifting right", [](int i) { return i < 50 ? 1.5 : 0.0; }, [](int) { return 0.0; }, 1,
-       6367087436706585762ull},
-      // Standing still, the build reads the plan's flame texels instead of the field.
-      {"standing", [](int) { return 0.0; }, [](int) { return 0.0; }, 1, 6208598889912122049ull},
-      {"standing, fighter-sized", [](int) { return 0.0; }, [](int) { return 0.0; }, 4,
-       13102895998773298125ull},
-      // A fighter-sized frame lifted, held and set down, swaying a little.
-      {"lifted and set down", [](int i) { return 0.8 * std::sin(i / 9.0); },
-       [](int i) { return i < 45   ? -3.0
-                          : i < 70 ? 0.0
-                                   : 3.0; }, 4, 15878512603822983472ull},
-  };
-  for (const Case& c : cases) {
+  const std::uint64_t hashes[] = {5997223236178176963ull, 13267534933773593248ull,
+                                  1443577064772051224ull, 6367087436706585762ull,
+                                  6208598889912122049ull, 13102895998773298125ull,
+                                  15878512603822983472ull};
+  static_assert(std::size(hashes) == std::size(kLeaningPaths));
+  for (std::size_t k = 0; k < std::size(kLeaningPaths); ++k) {
+    const LeaningPath& c = kLeaningPaths[k];
     int images = 0;
     const std::uint64_t hash = leaningImagesHash(c.dx, c.dy, c.scale, &images);
     EXPECT_GT(images, 20) << c.name;
-    EXPECT_EQ(hash, c.hash) << c.name << " images " << images;
+    EXPECT_EQ(hash, hashes[k]) << c.name << " images " << images;
+  }
+}
+
+// Where the processor has AVX2 the build shades a leaning column's blocks of four rows, a partial
+// still build's flame texels and a partial build's rim four at a time: every image, through the
+// catching, the full blaze and the fade, is the texel by texel walk's, on every path.
+TEST(FireAuraGlow, FourTexelWalksMatchTheTexelByTexelWalkEveryImage) {
+  for (const LeaningPath& c : kLeaningPaths) {
+    SCOPED_TRACE(c.name);
+    std::vector<LeaningFrame> frames[2];
+    for (const bool wide : {false, true}) {
+      setFireSplatAvx2Allowed(wide);
+      frames[wide] = leaningFrames(c.dx, c.dy, c.scale);
+      setFireSplatAvx2Allowed(true);
+    }
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    EXPECT_GT(frames[0].size(), 20u);
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+      EXPECT_TRUE(frames[1][i] == frames[0][i]) << "image " << i;
   }
 }
 

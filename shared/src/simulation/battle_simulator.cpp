@@ -254,11 +254,6 @@ int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) const {
   return std::max<int64_t>(0, speed);
 }
 
-std::optional<int64_t> BattleSimulator::grownMax(const Fighter& fighter) {
-  if (fighter.grownMaxEnergy >= 1) return sideOf(fighter).baseMaxEnergy + fighter.grownMaxEnergy;
-  return std::nullopt;
-}
-
 bool BattleSimulator::settleDeaths(Fighter& first, Fighter& second, std::vector<BattleLog>& logs,
                                    int64_t turn) {
   if (first.currentHealth <= 0) tryRevive(first, second, logs, turn);

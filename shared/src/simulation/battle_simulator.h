@@ -87,7 +87,12 @@ class BattleSimulator {
   }
   int64_t cooldownFor(const Fighter& fighter, const BattleAction& ability) const;
   int64_t effectiveSpeed(const Fighter& fighter) const;
-  std::optional<int64_t> grownMax(const Fighter& fighter);
+  // Inline: called twice per log entry, and an optional returned from an out-of-line call makes a
+  // round trip through memory.
+  std::optional<int64_t> grownMax(const Fighter& fighter) const {
+    if (fighter.grownMaxEnergy < 1) return std::nullopt;
+    return sideOf(fighter).baseMaxEnergy + fighter.grownMaxEnergy;
+  }
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
   const Side& sideOf(const Fighter& fighter) const { return &fighter == &a_.fighter ? a_ : b_; }
   // False when no effect of the kind can be on the fighter: every effect that joins a fighter's

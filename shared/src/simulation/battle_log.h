@@ -93,6 +93,10 @@ class TextList {
 };
 
 struct BattleLog {
+  // User-provided on purpose: with the implicit constructor, `emplace_back()` value-initialises,
+  // zero-filling the whole entry before the member initialisers write it again.
+  BattleLog() {}  // NOLINT(modernize-use-equals-default)
+
   std::string fighterId{};
   std::string actionName{};
   int64_t damageDealt = 0;  // negative: a heal of that size

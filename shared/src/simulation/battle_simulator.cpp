@@ -191,10 +191,8 @@ BattleResult BattleSimulator::simulate() {
   while (A.currentHealth > 0 && B.currentHealth > 0 && i < kMaxTurns) {
     const auto pA = loopPosition(a_);
     const auto pB = loopPosition(b_);
-    const int64_t nA = static_cast<int64_t>(a_.actions.size());
-    const int64_t nB = static_cast<int64_t>(b_.actions.size());
-    const int64_t prA = pA ? a_.actions[static_cast<size_t>(*pA % nA)]->priority : 0;
-    const int64_t prB = pB ? b_.actions[static_cast<size_t>(*pB % nB)]->priority : 0;
+    const int64_t prA = pA ? a_.actions[*pA]->priority : 0;
+    const int64_t prB = pB ? b_.actions[*pB]->priority : 0;
     bool aFirst;
     if (prA != prB) {
       aFirst = prA > prB;
@@ -226,12 +224,10 @@ BattleResult BattleSimulator::simulate() {
   return result;
 }
 
-std::optional<int64_t> BattleSimulator::loopPosition(const Side& side) const {
-  const int64_t n = static_cast<int64_t>(side.actions.size());
-  for (int64_t k = 0; k < n; ++k) {
-    const int64_t position = side.loopCounter + k;
-    if (!side.usedOnce[side.idIndex[static_cast<size_t>(position % n)]]) return position;
-  }
+std::optional<size_t> BattleSimulator::loopPosition(const Side& side) const {
+  size_t index = side.loopNext;
+  for (size_t k = 0; k < side.actions.size(); ++k, index = nextInLoop(side, index))
+    if (!side.usedOnce[side.idIndex[index]]) return index;
   return std::nullopt;
 }
 
@@ -256,11 +252,6 @@ int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) const {
       speed = checkedAdd(speed, -e->as<OvergrowthEffect>().penalty());
   }
   return std::max<int64_t>(0, speed);
-}
-
-std::optional<int64_t> BattleSimulator::grownMax(const Fighter& fighter) {
-  if (fighter.grownMaxEnergy >= 1) return sideOf(fighter).baseMaxEnergy + fighter.grownMaxEnergy;
-  return std::nullopt;
 }
 
 bool BattleSimulator::settleDeaths(Fighter& first, Fighter& second, std::vector<BattleLog>& logs,

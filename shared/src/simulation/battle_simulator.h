@@ -52,7 +52,7 @@ class BattleSimulator {
     Fighter fighter;
     std::vector<ActionPtr> actions{};  // the loop; slots never change during a battle
     std::vector<size_t> idIndex{};     // per loop position: its ability id's entry below
-    int64_t loopCounter = 0;
+    size_t loopNext = 0;               // the loop index the next turn starts looking from
     Cooldowns cooldowns{};
     std::vector<char> usedOnce{};  // per distinct ability id
     // Derived values that cannot change during a battle (level, base stats and gear are fixed).
@@ -79,10 +79,20 @@ class BattleSimulator {
 
   void applyItemPassives(Fighter& fighter);
   void executeTurn(Side& actor, Side& opponent, std::vector<BattleLog>& logs, int64_t turn);
-  std::optional<int64_t> loopPosition(const Side& side) const;
+  // The loop index of the side's next usable ability, from loopNext on, wrapping; none when every
+  // ability of the loop was once-per-battle and is spent.
+  std::optional<size_t> loopPosition(const Side& side) const;
+  static size_t nextInLoop(const Side& side, size_t index) {
+    return index + 1 < side.actions.size() ? index + 1 : 0;
+  }
   int64_t cooldownFor(const Fighter& fighter, const BattleAction& ability) const;
   int64_t effectiveSpeed(const Fighter& fighter) const;
-  std::optional<int64_t> grownMax(const Fighter& fighter);
+  // Inline: called twice per log entry, and an optional returned from an out-of-line call makes a
+  // round trip through memory.
+  std::optional<int64_t> grownMax(const Fighter& fighter) const {
+    if (fighter.grownMaxEnergy < 1) return std::nullopt;
+    return sideOf(fighter).baseMaxEnergy + fighter.grownMaxEnergy;
+  }
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
   const Side& sideOf(const Fighter& fighter) const { return &fighter == &a_.fighter ? a_ : b_; }
   // False when no effect of the kind can be on the fighter: every effect that joins a fighter's

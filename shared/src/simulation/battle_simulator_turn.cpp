@@ -229,13 +229,12 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     entry.defenderRemainingEnergy = opponent.currentEnergy;
     entry.attackerStatusEffectIds = idsOf(actor);
     entry.defenderStatusEffectIds = idsOf(opponent);
-    actorSide.loopCounter += 1;
+    actorSide.loopNext = nextInLoop(actorSide, actorSide.loopNext);
   } else if (const auto p = loopPosition(actorSide)) {
-    const int64_t n = static_cast<int64_t>(actorSide.actions.size());
-    const ActionPtr& ability = actorSide.actions[static_cast<size_t>(*p % n)];
-    actorSide.loopCounter = *p + 1;
-    const int64_t loopIndex = *p % n;
-    const size_t key = actorSide.idIndex[static_cast<size_t>(loopIndex)];
+    const ActionPtr& ability = actorSide.actions[*p];
+    actorSide.loopNext = nextInLoop(actorSide, *p);
+    const auto loopIndex = static_cast<int64_t>(*p);
+    const size_t key = actorSide.idIndex[*p];
     if (actorSide.cooldowns[key] > 0) {
       BattleLog& entry = logs.emplace_back();
       entry.fighterId = actor.id;

@@ -21,25 +21,6 @@ SharedText::SharedText(std::string_view text) {
   view_ = std::string_view(chars, text.size());
 }
 
-SharedText& SharedText::operator=(const SharedText& other) noexcept {
-  other.retain();
-  release();
-  block_ = other.block_;
-  view_ = other.view_;
-  return *this;
-}
-
-SharedText& SharedText::operator=(SharedText&& other) noexcept {
-  if (this != &other) {
-    release();
-    block_ = other.block_;
-    view_ = other.view_;
-    other.block_ = nullptr;
-    other.view_ = {};
-  }
-  return *this;
-}
-
 void SharedText::destroy(Block* block) {
   block->~Block();
   ::operator delete(static_cast<void*>(block));

@@ -35,8 +35,26 @@ class SharedText {
   // and no count, so the engine's own effect names cost nothing to make or copy.
   static SharedText literal(std::string_view text) { return SharedText(nullptr, text); }
 
-  SharedText& operator=(const SharedText& other) noexcept;
-  SharedText& operator=(SharedText&& other) noexcept;
+  // Inline: log entries assign texts many times per battle, mostly empty ones or literals.
+  SharedText& operator=(const SharedText& other) noexcept {
+    if (block_ != other.block_) {
+      other.retain();
+      release();
+      block_ = other.block_;
+    }
+    view_ = other.view_;
+    return *this;
+  }
+  SharedText& operator=(SharedText&& other) noexcept {
+    if (this != &other) {
+      release();
+      block_ = other.block_;
+      view_ = other.view_;
+      other.block_ = nullptr;
+      other.view_ = {};
+    }
+    return *this;
+  }
   ~SharedText() { release(); }
 
   std::string_view view() const { return view_; }

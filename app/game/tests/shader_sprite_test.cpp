@@ -145,21 +145,17 @@ TEST(ShaderSprite, AStepStartedAheadShowsTheShaderAtItsOwnStep) {
 TEST(ShaderSprite, ALayerTakesItsTextureWithIt) {
   if (!QCoreApplication::instance() || !ShaderSprite::shadersAvailable())
     GTEST_SKIP() << "no OpenGL context in this process (run under xvfb-run for this path)";
-  const auto textureBytes = [] {
-    for (const CacheRegistry::Row& row : CacheRegistry::rows())
-      if (row.name == "shader layer textures") return row.bytes;
-    return std::size_t(0);
-  };
-  const std::size_t before = textureBytes();
+  const std::size_t before = CacheRegistry::bytesOf("shader layer textures");
   const QSize texels = ShaderSprite::texelImage(layerImage()).size();
   for (int battle = 0; battle < 3; ++battle) {
     auto layer = std::make_unique<ShaderSprite>(-20, "crystal_shimmer", Sprite(layerImage()));
     layer->setSize(QSizeF(64, 32));
     layer->time = 0.1 * battle;
     draw(*layer);
-    EXPECT_EQ(textureBytes(), before + std::size_t(texels.width() * texels.height() * 4));
+    EXPECT_EQ(CacheRegistry::bytesOf("shader layer textures"),
+              before + std::size_t(texels.width() * texels.height() * 4));
     layer.reset();
-    EXPECT_EQ(textureBytes(), before);
+    EXPECT_EQ(CacheRegistry::bytesOf("shader layer textures"), before);
   }
 }
 

@@ -98,11 +98,6 @@ TEST(BitmapTintTest, TextsInAColourMatchTheWholeAtlasTinted) {
     QColor color;
     double scale;
   };
-  const auto tintBytes = [] {
-    for (const CacheRegistry::Row& row : CacheRegistry::rows())
-      if (row.name == "bitmap text tints") return row.bytes;
-    return std::size_t(0);
-  };
   // The second round's colours were tinted whole (a victory's warm-up) and then given back with
   // the battle: texts tint their glyphs again, the same.
   for (int round = 0; round < 2; ++round) {
@@ -126,9 +121,9 @@ TEST(BitmapTintTest, TextsInAColourMatchTheWholeAtlasTinted) {
       ASSERT_NE(drawn, blank) << c.text.toStdString();
       EXPECT_EQ(drawn, whole.pump()) << c.text.toStdString();
     }
-    EXPECT_GT(tintBytes(), 0u);
+    EXPECT_GT(CacheRegistry::bytesOf("bitmap text tints"), 0u);
     CacheRegistry::release(CacheRegistry::Scope::battle);
-    EXPECT_EQ(tintBytes(), 0u);
+    EXPECT_EQ(CacheRegistry::bytesOf("bitmap text tints"), 0u);
   }
   BitmapFont::setShared(previous);
 }

@@ -125,11 +125,6 @@ TEST(ParticleLayers, DrawnByTheLayerOfTheTopLevelPriorityOneFrameLater) {
 // The texels the layers share are a battle's: given back when it ends, and taken again, clear,
 // by the next battle's sparks.
 TEST(ParticleLayers, TheirTexelsGoWithTheBattleAndComeBackClear) {
-  const auto texelBytes = [] {
-    for (const CacheRegistry::Row& row : CacheRegistry::rows())
-      if (row.name == "particle texels") return row.bytes;
-    return std::size_t(0);
-  };
   Scene s;
   const QImage sheet = sheetImage(10, 6, 27, 28, 9, 9);
   ParticleOptions o;
@@ -143,9 +138,9 @@ TEST(ParticleLayers, TheirTexelsGoWithTheBattleAndComeBackClear) {
     s.step();
     EXPECT_EQ(s.frame.pixelColor(100, 100), QColor(Qt::red)) << "battle " << battle;
     EXPECT_EQ(qAlpha(s.frame.pixel(120, 100)), 0) << "battle " << battle;
-    EXPECT_GT(texelBytes(), 0u);
+    EXPECT_GT(CacheRegistry::bytesOf("particle texels"), 0u);
     CacheRegistry::release(CacheRegistry::Scope::battle);
-    EXPECT_EQ(texelBytes(), 0u);
+    EXPECT_EQ(CacheRegistry::bytesOf("particle texels"), 0u);
   }
 }
 

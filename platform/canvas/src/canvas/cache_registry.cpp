@@ -62,6 +62,12 @@ std::vector<CacheRegistry::Row> CacheRegistry::rows() {
   return out;
 }
 
+std::size_t CacheRegistry::bytesOf(const std::string& name) {
+  for (const Row& row : rows())
+    if (row.name == name) return row.bytes;
+  return 0;
+}
+
 std::size_t CacheRegistry::totalBytes() {
   std::size_t total = 0;
   for (const Row& row : rows()) total += row.bytes;

@@ -84,6 +84,8 @@ class CacheRegistry {
 
   // Every live entry with its bytes now, in the order they registered.
   static std::vector<Row> rows();
+  // What the live entry named `name` holds now; 0 where none is.
+  static std::size_t bytesOf(const std::string& name);
   static std::size_t totalBytes();
   static std::size_t totalBytes(Kind kind);
 

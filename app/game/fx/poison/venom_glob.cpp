@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 
+#include "canvas/cache_registry.h"
 #include "engine/game.h"
 #include "engine/position_component.h"
 #include "fx/fighter_steps.h"
@@ -25,8 +26,30 @@ double easeOutBack(double x) {
   return 1 + 2.4 * d * d * d + 1.4 * d * d;
 }
 
-const Kernel& kernelFor(double rho) {
+namespace {
+
+// The kernels by radius, a quarter texel apart. Globs of other sizes would pile them up over
+// many battles, so they go with the battle that drew them.
+std::map<long, Kernel>& keptKernels() {
   static std::map<long, Kernel> kernels;
+  static const CacheRegistry::Handle entry = CacheRegistry::add(
+      {.name = "venom glob kernels",
+       .scope = CacheRegistry::Scope::battle,
+       .bytes =
+           [] {
+             std::size_t bytes = 0;
+             for (const auto& [key, k] : kernels)
+               bytes += k.weights.capacity() * sizeof(float) + k.span.capacity() * sizeof(int);
+             return bytes;
+           },
+       .release = [] { kernels.clear(); }});
+  return kernels;
+}
+
+}  // namespace
+
+const Kernel& kernelFor(double rho) {
+  auto& kernels = keptKernels();
   const long key = std::lround(4 * rho);
   auto it = kernels.find(key);
   if (it != kernels.end()) return it->second;

@@ -1,9 +1,11 @@
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../../tests/fx_test_support.h"
+#include "canvas/cache_registry.h"
 #include "fx/poison/poison_bubble_swarm.h"
 #include "fx/poison/poison_pool.h"
 #include "fx/poison/venom_glob.h"
@@ -59,6 +61,15 @@ TEST(VenomGlob, KernelsAreRoundStampsKeyedByQuarterTexel) {
   EXPECT_DOUBLE_EQ(venom_glob::easeOutBack(0), 0);
   EXPECT_DOUBLE_EQ(venom_glob::easeOutBack(1), 1);
   EXPECT_GT(venom_glob::easeOutBack(0.7), 1.05);
+}
+
+// Globs of many sizes over many battles would otherwise keep every kernel they ever stamped.
+TEST(VenomGlob, KernelsGoWithTheBattleAndComeBackTheSame) {
+  const std::vector<float> before = venom_glob::kernelFor(6.0).weights;
+  EXPECT_GE(CacheRegistry::bytesOf("venom glob kernels"), before.size() * sizeof(float));
+  CacheRegistry::release(CacheRegistry::Scope::battle);
+  EXPECT_EQ(CacheRegistry::bytesOf("venom glob kernels"), 0u);
+  EXPECT_EQ(venom_glob::kernelFor(6.0).weights, before);
 }
 
 TEST(VenomGlob, TonesFollowTheFieldWithNoiseAndSplatsClipToTheGrid) {

@@ -30,19 +30,6 @@ struct BattleTextScope {
 // (isItemPassiveKind, inlined for the hot loops).
 constexpr EffectKind kFirstItemPassiveKind = EffectKind::TagDamageBonusPassive;
 
-// The battle copy: full health and energy, no growth, cloned effects. Inventory slots are left
-// out: no rule of a battle reads them, and the derived stats walk the slot list on every call.
-Fighter battleCopy(const Fighter& f) {
-  std::vector<EntrySlot> slots;
-  slots.reserve(
-      static_cast<size_t>(std::count_if(f.slots.begin(), f.slots.end(), [](const EntrySlot& s) {
-        return s.slotType != SlotType::inventory;
-      })));
-  for (const EntrySlot& s : f.slots)
-    if (s.slotType != SlotType::inventory) slots.push_back(s);
-  return f.copyWith({.slots = std::move(slots)});
-}
-
 }  // namespace
 
 // ---- construction ----
@@ -52,8 +39,8 @@ BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighter
 
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed,
                                  std::unique_ptr<RandomSource> random)
-    : a_{.fighter = battleCopy(fighterA)},
-      b_{.fighter = battleCopy(fighterB)},
+    : a_{.fighter = Fighter(fighterA, Fighter::BattleCopy{})},
+      b_{.fighter = Fighter(fighterB, Fighter::BattleCopy{})},
       seed_(seed),
       rng_(std::move(random)) {
   a_.actions = a_.fighter.actions();
@@ -93,8 +80,7 @@ void BattleSimulator::indexLoop(Side& side) {
 }
 
 void BattleSimulator::cacheDerived(Side& side) {
-  Fighter& f = side.fighter;
-  f.fixedTotals_ = f.totalStats();
+  const Fighter& f = side.fighter;
   side.maxHealth = f.totalStats().health;
   side.baseMaxEnergy = f.baseMaxEnergy();
   side.regen = f.energyRegenPerTurn();

@@ -22,6 +22,16 @@ EffectList cloneAll(const EffectList& effects) {
   return out;
 }
 
+// The gear and loop slots: no rule of a battle reads the inventory.
+std::vector<EntrySlot> battleSlots(const std::vector<EntrySlot>& slots) {
+  const auto inBattle = [](const EntrySlot& s) { return s.slotType != SlotType::inventory; };
+  std::vector<EntrySlot> out;
+  out.reserve(static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), inBattle)));
+  for (const EntrySlot& s : slots)
+    if (inBattle(s)) out.push_back(s);
+  return out;
+}
+
 }  // namespace
 
 Fighter::Fighter(Init init)
@@ -43,11 +53,11 @@ Fighter::Fighter(Init init)
   currentEnergy = baseMaxEnergy() + grownMaxEnergy;
 }
 
-Fighter::Fighter(const Fighter& o)
+Fighter::Fighter(const Fighter& o, std::vector<EntrySlot> slotList, EffectList effectList)
     : id(o.id),
       name(o.name),
       baseStats(o.baseStats),
-      slots(o.slots),
+      slots(std::move(slotList)),
       species(o.species),
       level(o.level),
       xp(o.xp),
@@ -55,11 +65,21 @@ Fighter::Fighter(const Fighter& o)
       score(o.score),
       league(o.league),
       countryCode(o.countryCode),
-      currentHealth(o.currentHealth),
-      currentEnergy(o.currentEnergy),
       battleHistory(o.battleHistory),
-      effects(cloneAll(o.effects)),
-      grownMaxEnergy(o.grownMaxEnergy) {}
+      effects(std::move(effectList)) {}
+
+Fighter::Fighter(const Fighter& o) : Fighter(o, o.slots, cloneAll(o.effects)) {
+  currentHealth = o.currentHealth;
+  currentEnergy = o.currentEnergy;
+  grownMaxEnergy = o.grownMaxEnergy;
+}
+
+Fighter::Fighter(const Fighter& o, BattleCopy)
+    : Fighter(o, battleSlots(o.slots), cloneAll(o.effects)) {
+  fixedTotals_ = totalStats();
+  currentHealth = fixedTotals_->health;
+  currentEnergy = baseMaxEnergy();
+}
 
 Fighter& Fighter::operator=(const Fighter& o) {
   if (this != &o) {
@@ -189,9 +209,12 @@ std::vector<ActionPtr> Fighter::actions() const {
   loop.reserve(slots.size());
   for (const EntrySlot& s : slots)
     if (s.slotType == SlotType::loop && s.action) loop.push_back(&s);
-  std::stable_sort(loop.begin(), loop.end(), [](const EntrySlot* a, const EntrySlot* b) {
+  const auto bySlotIndex = [](const EntrySlot* a, const EntrySlot* b) {
     return a->slotIndex < b->slotIndex;
-  });
+  };
+  // Loops are mostly stored in order, and a stable sort asks for a buffer even then.
+  if (!std::is_sorted(loop.begin(), loop.end(), bySlotIndex))
+    std::stable_sort(loop.begin(), loop.end(), bySlotIndex);
   std::vector<ActionPtr> out;
   out.reserve(loop.size());
   for (const EntrySlot* s : loop) out.push_back(s->action);

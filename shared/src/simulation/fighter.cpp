@@ -205,18 +205,32 @@ std::int64_t Fighter::energyRegenPerTurn() const {
 }
 
 std::vector<ActionPtr> Fighter::actions() const {
-  std::vector<const EntrySlot*> loop;
-  loop.reserve(slots.size());
-  for (const EntrySlot& s : slots)
-    if (s.slotType == SlotType::loop && s.action) loop.push_back(&s);
-  const auto bySlotIndex = [](const EntrySlot* a, const EntrySlot* b) {
-    return a->slotIndex < b->slotIndex;
-  };
-  // Loops are mostly stored in order, and a stable sort asks for a buffer even then.
-  if (!std::is_sorted(loop.begin(), loop.end(), bySlotIndex))
-    std::stable_sort(loop.begin(), loop.end(), bySlotIndex);
+  const auto inLoop = [](const EntrySlot& s) { return s.slotType == SlotType::loop && s.action; };
+  std::size_t count = 0;
+  bool inOrder = true;
+  const EntrySlot* previous = nullptr;
+  for (const EntrySlot& s : slots) {
+    if (!inLoop(s)) continue;
+    inOrder = inOrder && (!previous || previous->slotIndex <= s.slotIndex);
+    previous = &s;
+    ++count;
+  }
   std::vector<ActionPtr> out;
-  out.reserve(loop.size());
+  out.reserve(count);
+  // Loops are mostly stored in slot order: then the abilities are taken as they stand, without
+  // the sort's lists.
+  if (inOrder) {
+    for (const EntrySlot& s : slots)
+      if (inLoop(s)) out.push_back(s.action);
+    return out;
+  }
+  std::vector<const EntrySlot*> loop;
+  loop.reserve(count);
+  for (const EntrySlot& s : slots)
+    if (inLoop(s)) loop.push_back(&s);
+  std::stable_sort(loop.begin(), loop.end(), [](const EntrySlot* a, const EntrySlot* b) {
+    return a->slotIndex < b->slotIndex;
+  });
   for (const EntrySlot* s : loop) out.push_back(s->action);
   return out;
 }

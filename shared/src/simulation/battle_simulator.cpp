@@ -35,14 +35,16 @@ constexpr EffectKind kFirstItemPassiveKind = EffectKind::TagDamageBonusPassive;
 // ---- construction ----
 
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed)
-    : BattleSimulator(fighterA, fighterB, seed, std::make_unique<BattleRandom>(seed)) {}
+    : BattleSimulator(fighterA, fighterB, seed, nullptr) {}
 
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed,
                                  std::unique_ptr<RandomSource> random)
     : a_{.fighter = Fighter(fighterA, Fighter::BattleCopy{})},
       b_{.fighter = Fighter(fighterB, Fighter::BattleCopy{})},
       seed_(seed),
-      rng_(std::move(random)) {
+      seededRandom_(seed),
+      givenRandom_(std::move(random)),
+      rng_(givenRandom_ ? givenRandom_.get() : &seededRandom_) {
   a_.actions = a_.fighter.actions();
   b_.actions = b_.fighter.actions();
   // Room for the passives and a typical battle's effects, so adding effects rarely reallocates.

@@ -100,6 +100,15 @@ TEST(Fighter, ActionsAreTheLoopInIndexOrder) {
   EXPECT_EQ(actions[1]->id, "fireball");
   EXPECT_EQ(actions[2]->id, "kick");
   EXPECT_TRUE(make(1).actions().empty());
+  // Equal indices keep their stored order, whether the loop is stored in order or sorted.
+  const auto ids = [](const Fighter& x) {
+    std::vector<std::string> out;
+    for (const ActionPtr& a : x.actions()) out.push_back(a->id);
+    return out;
+  };
+  const std::vector<std::string> expected{"punch", "kick", "fireball"};
+  EXPECT_EQ(ids(make(1, {loop(0, "punch"), loop(1, "kick"), loop(1, "fireball")})), expected);
+  EXPECT_EQ(ids(make(1, {loop(1, "kick"), loop(1, "fireball"), loop(0, "punch")})), expected);
   EXPECT_EQ(f.inventory().slots.size(), 2u);
   EXPECT_TRUE(f.equipment().slots.empty());
 }

@@ -86,8 +86,7 @@ ItemPtr rankedItem(const RankedRow& r) {
 
 EffectTemplate unique(const char* id, const char* name, const char* description,
                       EffectTarget target) {
-  return fx<UniquePassiveEffect>(
-      {.id = id, .name = name, .description = description, .target = target});
+  return fx<UniquePassiveEffect>(id, name, description, -1, {.target = target});
 }
 
 std::vector<ItemPtr> build() {
@@ -579,18 +578,14 @@ std::vector<ItemPtr> build() {
       // 80
       {"runesmiths_oil", "Runesmith's Oil", "Ancient lubricant that preserves runic bindings.",
        S::secondary, R::rare, 5, 8,
-       fx<CooldownReductionPassive>(
-           {.id = "runesmiths_oil_passive",
-            .name = "Oiled Bindings",
-            .description = "All your ability cooldowns are 1 turn shorter.",
-            .turns = 1})},
+       passive<CooldownReductionPassive>("runesmiths_oil_passive", "Oiled Bindings",
+                                         "All your ability cooldowns are 1 turn shorter.", T::buff,
+                                         {.turns = 1})},
       {"eternal_whetstone", "Eternal Whetstone", "A sharpening stone that never wears down.",
        S::secondary, R::epic, 5, 9,
-       fx<CooldownReductionPassive>(
-           {.id = "eternal_whetstone_passive",
-            .name = "Eternal Edge",
-            .description = "All your ability cooldowns are 2 turns shorter.",
-            .turns = 2})},
+       passive<CooldownReductionPassive>("eternal_whetstone_passive", "Eternal Edge",
+                                         "All your ability cooldowns are 2 turns shorter.", T::buff,
+                                         {.turns = 2})},
   };
   std::vector<ItemPtr> v;
   v.reserve(82);

@@ -30,32 +30,21 @@ struct BattleTextScope {
 // (isItemPassiveKind, inlined for the hot loops).
 constexpr EffectKind kFirstItemPassiveKind = EffectKind::TagDamageBonusPassive;
 
-// The battle copy: full health and energy, no growth, cloned effects. Inventory slots are left
-// out: no rule of a battle reads them, and the derived stats walk the slot list on every call.
-Fighter battleCopy(const Fighter& f) {
-  std::vector<EntrySlot> slots;
-  slots.reserve(
-      static_cast<size_t>(std::count_if(f.slots.begin(), f.slots.end(), [](const EntrySlot& s) {
-        return s.slotType != SlotType::inventory;
-      })));
-  for (const EntrySlot& s : f.slots)
-    if (s.slotType != SlotType::inventory) slots.push_back(s);
-  return f.copyWith({.slots = std::move(slots)});
-}
-
 }  // namespace
 
 // ---- construction ----
 
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed)
-    : BattleSimulator(fighterA, fighterB, seed, std::make_unique<BattleRandom>(seed)) {}
+    : BattleSimulator(fighterA, fighterB, seed, nullptr) {}
 
 BattleSimulator::BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed,
                                  std::unique_ptr<RandomSource> random)
-    : a_{.fighter = battleCopy(fighterA)},
-      b_{.fighter = battleCopy(fighterB)},
+    : a_{.fighter = Fighter(fighterA, Fighter::BattleCopy{})},
+      b_{.fighter = Fighter(fighterB, Fighter::BattleCopy{})},
       seed_(seed),
-      rng_(std::move(random)) {
+      seededRandom_(seed),
+      givenRandom_(std::move(random)),
+      rng_(givenRandom_ ? givenRandom_.get() : &seededRandom_) {
   a_.actions = a_.fighter.actions();
   b_.actions = b_.fighter.actions();
   // Room for the passives and a typical battle's effects, so adding effects rarely reallocates.
@@ -93,8 +82,7 @@ void BattleSimulator::indexLoop(Side& side) {
 }
 
 void BattleSimulator::cacheDerived(Side& side) {
-  Fighter& f = side.fighter;
-  f.fixedTotals_ = f.totalStats();
+  const Fighter& f = side.fighter;
   side.maxHealth = f.totalStats().health;
   side.baseMaxEnergy = f.baseMaxEnergy();
   side.regen = f.energyRegenPerTurn();

@@ -30,7 +30,8 @@ class BattleSimulator {
   static constexpr int64_t kMaxTurns = 99;
 
   BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed);
-  // The same, drawing from the given source instead of the seeded generator (tests).
+  // The same, drawing from the given source, when there is one, instead of the seeded generator
+  // (tests).
   BattleSimulator(const Fighter& fighterA, const Fighter& fighterB, int64_t seed,
                   std::unique_ptr<RandomSource> random);
 
@@ -147,7 +148,9 @@ class BattleSimulator {
   Side a_;
   Side b_;
   int64_t seed_;
-  std::unique_ptr<RandomSource> rng_;
+  BattleRandom seededRandom_;
+  std::unique_ptr<RandomSource> givenRandom_;  // a test's scripted draws, else none
+  RandomSource* rng_;                          // the source the battle draws from
   // Scratch lists of one ability use, reused from use to use.
   std::vector<const StatusEffect*> candidates_;
   EffectList selfEffectsScratch_;

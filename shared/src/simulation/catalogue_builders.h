@@ -75,25 +75,27 @@ EffectTemplate fx(typename E::Params params) {
   return std::make_shared<const E>(std::move(params));
 }
 
-// An effect template from its head (id, name, card text, turns) and its own parameters.
+// An effect template from its head (id, name, card text, turns) and its own parameters. The name
+// and card text are string literals of a catalogue table: the template and every battle's clone of
+// it share them without a copy or a count.
 template <class E>
 EffectTemplate fx(const char* id, const char* name, const char* description, std::int64_t duration,
                   typename E::Params params = {}) {
   params.id = id;
-  params.name = name;
-  params.description = description;
+  params.name = SharedText::literal(name);
+  params.description = SharedText::literal(description);
   params.duration = duration;
   return std::make_shared<const E>(std::move(params));
 }
 
 // An item passive from its head (id, name, card text, the tag of the abilities it acts on) and its
-// own parameters.
+// own parameters; the texts are literals, as for fx.
 template <class E>
 EffectTemplate passive(const char* id, const char* name, const char* description,
                        AbilityTag targetTag, typename E::Params params = {}) {
   params.id = id;
-  params.name = name;
-  params.description = description;
+  params.name = SharedText::literal(name);
+  params.description = SharedText::literal(description);
   params.targetTag = targetTag;
   return std::make_shared<const E>(std::move(params));
 }

@@ -22,6 +22,16 @@ EffectList cloneAll(const EffectList& effects) {
   return out;
 }
 
+// The gear and loop slots: no rule of a battle reads the inventory.
+std::vector<EntrySlot> battleSlots(const std::vector<EntrySlot>& slots) {
+  const auto inBattle = [](const EntrySlot& s) { return s.slotType != SlotType::inventory; };
+  std::vector<EntrySlot> out;
+  out.reserve(static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), inBattle)));
+  for (const EntrySlot& s : slots)
+    if (inBattle(s)) out.push_back(s);
+  return out;
+}
+
 }  // namespace
 
 Fighter::Fighter(Init init)
@@ -43,11 +53,11 @@ Fighter::Fighter(Init init)
   currentEnergy = baseMaxEnergy() + grownMaxEnergy;
 }
 
-Fighter::Fighter(const Fighter& o)
+Fighter::Fighter(const Fighter& o, std::vector<EntrySlot> slotList, EffectList effectList)
     : id(o.id),
       name(o.name),
       baseStats(o.baseStats),
-      slots(o.slots),
+      slots(std::move(slotList)),
       species(o.species),
       level(o.level),
       xp(o.xp),
@@ -55,11 +65,21 @@ Fighter::Fighter(const Fighter& o)
       score(o.score),
       league(o.league),
       countryCode(o.countryCode),
-      currentHealth(o.currentHealth),
-      currentEnergy(o.currentEnergy),
       battleHistory(o.battleHistory),
-      effects(cloneAll(o.effects)),
-      grownMaxEnergy(o.grownMaxEnergy) {}
+      effects(std::move(effectList)) {}
+
+Fighter::Fighter(const Fighter& o) : Fighter(o, o.slots, cloneAll(o.effects)) {
+  currentHealth = o.currentHealth;
+  currentEnergy = o.currentEnergy;
+  grownMaxEnergy = o.grownMaxEnergy;
+}
+
+Fighter::Fighter(const Fighter& o, BattleCopy)
+    : Fighter(o, battleSlots(o.slots), cloneAll(o.effects)) {
+  fixedTotals_ = totalStats();
+  currentHealth = fixedTotals_->health;
+  currentEnergy = baseMaxEnergy();
+}
 
 Fighter& Fighter::operator=(const Fighter& o) {
   if (this != &o) {
@@ -185,15 +205,32 @@ std::int64_t Fighter::energyRegenPerTurn() const {
 }
 
 std::vector<ActionPtr> Fighter::actions() const {
+  const auto inLoop = [](const EntrySlot& s) { return s.slotType == SlotType::loop && s.action; };
+  std::size_t count = 0;
+  bool inOrder = true;
+  const EntrySlot* previous = nullptr;
+  for (const EntrySlot& s : slots) {
+    if (!inLoop(s)) continue;
+    inOrder = inOrder && (!previous || previous->slotIndex <= s.slotIndex);
+    previous = &s;
+    ++count;
+  }
+  std::vector<ActionPtr> out;
+  out.reserve(count);
+  // Loops are mostly stored in slot order: then the abilities are taken as they stand, without
+  // the sort's lists.
+  if (inOrder) {
+    for (const EntrySlot& s : slots)
+      if (inLoop(s)) out.push_back(s.action);
+    return out;
+  }
   std::vector<const EntrySlot*> loop;
-  loop.reserve(slots.size());
+  loop.reserve(count);
   for (const EntrySlot& s : slots)
-    if (s.slotType == SlotType::loop && s.action) loop.push_back(&s);
+    if (inLoop(s)) loop.push_back(&s);
   std::stable_sort(loop.begin(), loop.end(), [](const EntrySlot* a, const EntrySlot* b) {
     return a->slotIndex < b->slotIndex;
   });
-  std::vector<ActionPtr> out;
-  out.reserve(loop.size());
   for (const EntrySlot* s : loop) out.push_back(s->action);
   return out;
 }

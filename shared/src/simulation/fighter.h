@@ -118,6 +118,15 @@ class Fighter {
 
   std::int64_t smallestFreeInventoryIndex() const;
 
+  // The record of `source` (identity, stats, progress) with these slots and effects, and the
+  // battle state at its start values (zero).
+  Fighter(const Fighter& source, std::vector<EntrySlot> slotList, EffectList effectList);
+  // The engine's battle copy: full health and energy, no growth, cloned effects, its total stats
+  // fixed. Inventory slots are left out: no rule of a battle reads them, and the derived stats
+  // walk the slot list on every call.
+  struct BattleCopy {};
+  Fighter(const Fighter& source, BattleCopy);
+
   // totalStats of a battle copy, whose level, base stats and gear stay fixed while effect hooks
   // ask for it many times a turn. Set only by the engine on its own copies; never copied.
   std::optional<Stats> fixedTotals_;

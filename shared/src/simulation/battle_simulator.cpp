@@ -94,6 +94,7 @@ void BattleSimulator::indexLoop(Side& side) {
 
 void BattleSimulator::cacheDerived(Side& side) {
   Fighter& f = side.fighter;
+  side.id = SharedText::interned(f.id);
   f.fixedTotals_ = f.totalStats();
   side.maxHealth = f.totalStats().health;
   side.baseMaxEnergy = f.baseMaxEnergy();
@@ -289,8 +290,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
                     .sourceTags = makeSourceTags({AbilityTag::fire, AbilityTag::dot}),
                     .target = EffectTarget::enemy}));
   BattleLog& entry = logs.emplace_back();
-  entry.fighterId = fallen.id;
-  entry.actionName = "Phoenix Rebirth";
+  entry.fighterId = sideOf(fallen).id;
+  entry.actionName = SharedText::literal("Phoenix Rebirth");
   entry.actionType = ActionType::buff;
   entry.damageDealt = -hp;
   entry.turn = turn;

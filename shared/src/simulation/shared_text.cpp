@@ -33,7 +33,7 @@ SharedText SharedText::interned(std::string_view text) {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   // Nodes never move, so the views stay valid while the set grows. Never emptied: it keeps the
-  // names and ids of abilities, a few hundred, and a few bytes per fighter met.
+  // catalogue's names, ids and card texts, a few hundred, and a few bytes per fighter met.
   static std::mutex mutex;
   static auto* const texts = new std::unordered_set<std::string, Hash, std::equal_to<>>();
   std::lock_guard<std::mutex> lock(mutex);

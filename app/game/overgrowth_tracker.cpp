@@ -20,12 +20,12 @@ bool OvergrowthTracker::onLog(const BattleLog& log, const std::string& p1Id,
       return true;
     }
   }
-  auto cast = castTurn_.find(log.fighterId);
-  if (cast == castTurn_.end() || cast->second >= log.turn ||
-      lastCountedTurn_[log.fighterId] == log.turn)
+  const std::string fighter = log.fighterId.str();
+  auto cast = castTurn_.find(fighter);
+  if (cast == castTurn_.end() || cast->second >= log.turn || lastCountedTurn_[fighter] == log.turn)
     return false;
-  lastCountedTurn_[log.fighterId] = log.turn;
-  ++layers_[log.fighterId];
+  lastCountedTurn_[fighter] = log.turn;
+  ++layers_[fighter];
   return false;
 }
 

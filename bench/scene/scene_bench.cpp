@@ -176,7 +176,7 @@ Played playResult(const std::string& row, std::shared_ptr<Fighter> a, std::share
   Played out;
   out.entries = setup.result->logs.size();
   for (const BattleLog& log : setup.result->logs)
-    out.entryNames.push_back(QString::fromStdString(log.actionName));
+    out.entryNames.push_back(QString::fromStdString(log.actionName.str()));
   BattleGame game(std::move(setup));
   OffscreenHost host(QSize(1280, 720));
   host.setClient(&game.frameClient());

@@ -105,7 +105,7 @@ TEST(BattleSimulator, EmptyLoopsTimeOutAfterTurn99TakenByTheFirstActor) {
   for (size_t i = 0; i < r.logs.size(); ++i) {
     EXPECT_EQ(r.logs[i].turn, static_cast<int64_t>(i + 1));
     EXPECT_EQ(r.logs[i].fighterId, i % 2 == 0 ? "A" : "B");
-    EXPECT_EQ(r.logs[i].message, r.logs[i].fighterId + " healed for 1 HP from Regen!");
+    EXPECT_EQ(r.logs[i].message, r.logs[i].fighterId.str() + " healed for 1 HP from Regen!");
   }
   EXPECT_EQ(bounds.size(), 100u);  // two speed draws in each of 50 passes
 

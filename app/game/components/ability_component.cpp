@@ -41,7 +41,7 @@ class WhenDone : public Component {
 
 }  // namespace
 
-QString printableForLog(const std::string& text) {
+QString printableForLog(std::string_view text) {
   QString out = QString::fromUtf8(text.data(), qsizetype(text.size()));
   out.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
   return out;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -98,6 +99,6 @@ class AbilityComponent : public Component {
 };
 
 // Log lines quote outside text: control characters would forge or break lines.
-QString printableForLog(const std::string& text);
+QString printableForLog(std::string_view text);
 
 }  // namespace grivvet::game

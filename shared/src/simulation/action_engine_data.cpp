@@ -16,12 +16,14 @@ std::unique_ptr<const ActionEngineData> build(const BattleAction& record) {
   for (const EffectTemplate& t : scaled->targetEffects) names.push_back(t->name.str());
   data->targetNames = TextList(std::move(names));
   data->tags = makeSourceTags(scaled->tags);
+  data->name = SharedText::interned(scaled->name);
   if (const CombinedBattleAction* combo = record.asCombined()) {
     const std::vector<ActionPtr> modifiers(combo->components.begin() + 1, combo->components.end());
     const ActionPtr fused = CoreModifierFusion::compose(combo->components.front(), modifiers);
     const int64_t cost = combo->energyCost;
     data->strike = fused->copyWith([cost](BattleAction& a) { a.energyCost = cost; });
-    data->fxId = ComboFx::fxIdFor(combo->components);
+    data->id = SharedText::interned(combo->id);
+    data->fxId = SharedText::interned(ComboFx::fxIdFor(combo->components));
   }
   return data;
 }

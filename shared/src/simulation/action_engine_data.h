@@ -2,8 +2,6 @@
 // ActionEngineData: what the battle engine derives from one ability record, kept on the record
 // (BattleAction::engineData) so that only the first battle using it pays for the derivation.
 
-#include <string>
-
 #include "simulation/battle_action.h"
 #include "simulation/battle_log.h"
 #include "simulation/status_effect.h"
@@ -16,9 +14,11 @@ struct ActionEngineData {
   ActionPtr scaled;
   TextList targetNames;  // the names of its target effects, as logged at 100 % chance
   SourceTags tags;       // its tags as its damage over time and zones carry them
-  // Combos only: the fused strike they fight with, and their effect id.
+  SharedText name;       // as its entries log it, shared by all of them
+  // Combos only: the fused strike they fight with, their id and their effect id.
   ActionPtr strike;
-  std::string fxId;
+  SharedText id;
+  SharedText fxId;
 
   // The record's data, built on first use. Throws as BattleAction::scaledForLevel does.
   static const ActionEngineData& of(const BattleAction& record);

@@ -109,8 +109,8 @@ bool TextList::operator==(const TextList& other) const {
 
 Json BattleLog::toJson() const {
   Json j = Json::object();
-  j["fighterId"] = fighterId;
-  j["actionName"] = actionName;
+  j["fighterId"] = fighterId.str();
+  j["actionName"] = actionName.str();
   j["damageDealt"] = damageDealt;
   j["turn"] = turn;
   j["message"] = message.str();
@@ -128,8 +128,8 @@ Json BattleLog::toJson() const {
   j["defenderStatusEffectIds"] = textList(defenderStatusEffectIds);
   if (isCooldownSkip) j["isCooldownSkip"] = true;
   if (actionIndex) j["actionIndex"] = *actionIndex;
-  if (comboId) j["comboId"] = *comboId;
-  if (comboFxId) j["comboFxId"] = *comboFxId;
+  if (comboId) j["comboId"] = comboId->str();
+  if (comboFxId) j["comboFxId"] = comboFxId->str();
   if (comboStep) j["comboStep"] = *comboStep;
   if (comboSize) j["comboSize"] = *comboSize;
   if (energyDrained != 0) j["energyDrained"] = energyDrained;

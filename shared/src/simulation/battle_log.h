@@ -97,8 +97,9 @@ struct BattleLog {
   // zero-filling the whole entry before the member initialisers write it again.
   BattleLog() {}  // NOLINT(modernize-use-equals-default)
 
-  std::string fighterId{};
-  std::string actionName{};
+  // Shared texts: the engine hands every entry of a fighter or an ability the same text.
+  SharedText fighterId{};
+  SharedText actionName{};
   int64_t damageDealt = 0;  // negative: a heal of that size
   int64_t turn = 0;
   SharedText message{};
@@ -116,8 +117,8 @@ struct BattleLog {
   TextList defenderStatusEffectIds{};
   bool isCooldownSkip = false;
   std::optional<int64_t> actionIndex{};
-  std::optional<std::string> comboId{};
-  std::optional<std::string> comboFxId{};
+  std::optional<SharedText> comboId{};
+  std::optional<SharedText> comboFxId{};
   std::optional<int64_t> comboStep{};
   std::optional<int64_t> comboSize{};
   int64_t energyDrained = 0;

@@ -83,6 +83,7 @@ void BattleSimulator::indexLoop(Side& side) {
 
 void BattleSimulator::cacheDerived(Side& side) {
   const Fighter& f = side.fighter;
+  side.id = SharedText::interned(f.id);
   side.maxHealth = f.totalStats().health;
   side.baseMaxEnergy = f.baseMaxEnergy();
   side.regen = f.energyRegenPerTurn();
@@ -277,8 +278,8 @@ bool BattleSimulator::tryRevive(Fighter& fallen, Fighter& other, std::vector<Bat
                     .sourceTags = makeSourceTags({AbilityTag::fire, AbilityTag::dot}),
                     .target = EffectTarget::enemy}));
   BattleLog& entry = logs.emplace_back();
-  entry.fighterId = fallen.id;
-  entry.actionName = "Phoenix Rebirth";
+  entry.fighterId = sideOf(fallen).id;
+  entry.actionName = SharedText::literal("Phoenix Rebirth");
   entry.actionType = ActionType::buff;
   entry.damageDealt = -hp;
   entry.turn = turn;

@@ -51,6 +51,7 @@ class BattleSimulator {
 
   struct Side {
     Fighter fighter;
+    SharedText id{};                   // the fighter's id, as every entry of its turns logs it
     std::vector<ActionPtr> actions{};  // the loop; slots never change during a battle
     std::vector<size_t> idIndex{};     // per loop position: its ability id's entry below
     size_t loopNext = 0;               // the loop index the next turn starts looking from
@@ -73,7 +74,7 @@ class BattleSimulator {
   };
 
   struct ComboMarkers {
-    const std::string* comboId = nullptr;
+    const SharedText* comboId = nullptr;
     std::optional<int64_t> comboStep;
     std::optional<int64_t> comboSize;
   };

@@ -32,8 +32,8 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender,
                                       Cooldowns& cooldowns, int64_t loopIndex) {
   const ActionEngineData& data = ActionEngineData::of(combo);
   BattleLog& entry = logs.emplace_back();
-  entry.fighterId = attacker.id;
-  entry.actionName = combo.name;
+  entry.fighterId = sideOf(attacker).id;
+  entry.actionName = data.name;
   entry.turn = turn;
   entry.message = text(attacker.name, " unleashes ", combo.name, "!");
   entry.actionType = ActionType::buff;
@@ -42,12 +42,12 @@ void BattleSimulator::executeCombined(Fighter& attacker, Fighter& defender,
   entry.attackerStatusEffectIds = idsOf(attacker);
   entry.defenderStatusEffectIds = idsOf(defender);
   entry.actionIndex = loopIndex;
-  entry.comboId = combo.id;
+  entry.comboId = data.id;
   entry.comboFxId = data.fxId;
   entry.comboStep = 0;
   entry.comboSize = 1;
   executeAction(attacker, defender, data.strike, logs, turn, cooldowns, loopIndex,
-                ComboMarkers{.comboId = &combo.id, .comboStep = 1, .comboSize = 1});
+                ComboMarkers{.comboId = &data.id, .comboStep = 1, .comboSize = 1});
 }
 
 // ---- one ability ----
@@ -330,8 +330,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             S.hp = std::max<int64_t>(0, S.hp - g);
             if (S.hp == 0) {
               BattleLog& entry = logs.emplace_back();
-              entry.fighterId = caster.id;
-              entry.actionName = a.name;
+              entry.fighterId = casterSide.id;
+              entry.actionName = use.name;
               entry.turn = turn;
               entry.message =
                   text(target.name, "'s ", S.attackName, " was destroyed by ", a.name, "!");
@@ -502,8 +502,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 
   // 11. The entry.
   BattleLog& entry = logs.emplace_back();
-  entry.fighterId = caster.id;
-  entry.actionName = a.name;
+  entry.fighterId = casterSide.id;
+  entry.actionName = use.name;
   entry.actionType = a.type;
   entry.damageDealt = damage;
   entry.turn = turn;

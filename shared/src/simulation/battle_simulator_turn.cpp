@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/action_engine_data.h"
 #include "simulation/arith.h"
 #include "simulation/battle_simulator.h"
 #include "simulation/battle_simulator_internal.h"
@@ -181,7 +182,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
         S.hp = std::max<int64_t>(0, S.hp - d);
         if (S.hp == 0) {
           BattleLog& entry = logs.emplace_back();
-          entry.fighterId = actor.id;
+          entry.fighterId = actorSide.id;
           entry.actionName = E.name;
           entry.actionType = ActionType::zone;
           entry.turn = turn;
@@ -194,7 +195,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
     if (msg || d != 0 || ev) {
       BattleLog& entry = logs.emplace_back();
-      entry.fighterId = actor.id;
+      entry.fighterId = actorSide.id;
       entry.actionName = E.name;
       entry.actionType = ActionType::buff;
       entry.damageDealt = d;
@@ -220,8 +221,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
   if (mayHave(actor, EffectKind::Stun) && hasKind<StunEffect>(actor)) {
     BattleLog& entry = logs.emplace_back();
-    entry.fighterId = actor.id;
-    entry.actionName = "Stunned";
+    entry.fighterId = actorSide.id;
+    entry.actionName = SharedText::literal("Stunned");
     entry.actionType = ActionType::buff;
     entry.turn = turn;
     entry.message = text(actor.name, " is stunned and cannot act!");
@@ -237,8 +238,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
     const size_t key = actorSide.idIndex[*p];
     if (actorSide.cooldowns[key] > 0) {
       BattleLog& entry = logs.emplace_back();
-      entry.fighterId = actor.id;
-      entry.actionName = ability->name;
+      entry.fighterId = actorSide.id;
+      entry.actionName = ActionEngineData::of(*ability).name;
       entry.actionType = ActionType::buff;
       entry.turn = turn;
       entry.message =
@@ -258,7 +259,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
         executeAction(actor, opponent, ability, logs, turn, actorSide.cooldowns, loopIndex, {});
       const bool used =
           std::any_of(logs.begin() + static_cast<std::ptrdiff_t>(L1), logs.end(),
-                      [&](const BattleLog& e) { return e.fighterId == actor.id && e.success; });
+                      [&](const BattleLog& e) { return e.fighterId == actorSide.id && e.success; });
       if (used) {
         actorSide.cooldowns[key] = cooldownFor(actor, *ability);
         if (ability->oncePerBattle) actorSide.usedOnce[key] = 1;
@@ -269,7 +270,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   if (g > 0) {
     for (size_t k = L0; k < logs.size(); ++k) {
       BattleLog& e = logs[k];
-      if (e.fighterId == actor.id && e.comboStep != std::optional<int64_t>(0)) {
+      if (e.fighterId == actorSide.id && e.comboStep != std::optional<int64_t>(0)) {
         e.energyGain = checkedAdd(e.energyGain, g);
         break;
       }
@@ -320,7 +321,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
 
     if (msg || dA != 0 || dO != 0 || ev) {
       BattleLog& entry = logs.emplace_back();
-      entry.fighterId = actor.id;
+      entry.fighterId = actorSide.id;
       entry.actionName = E.name;
       entry.actionType = ActionType::attack;
       entry.damageDealt = dO != 0 ? dO : dA;

@@ -70,8 +70,12 @@ std::shared_ptr<BattleAction> makeAbility(const AbilityRow& row);
 // Sets on `action` what `extras` gives.
 void applyExtras(BattleAction& action, const Extras& extras);
 
+// An effect template. Its texts are interned: every battle copies them into its effects and
+// entries, then without a count.
 template <class E>
 EffectTemplate fx(typename E::Params params) {
+  params.name = SharedText::interned(params.name);
+  params.description = SharedText::interned(params.description);
   return std::make_shared<const E>(std::move(params));
 }
 
@@ -85,7 +89,7 @@ EffectTemplate fx(const char* id, const char* name, const char* description, std
   params.name = SharedText::literal(name);
   params.description = SharedText::literal(description);
   params.duration = duration;
-  return std::make_shared<const E>(std::move(params));
+  return fx<E>(std::move(params));
 }
 
 // An item passive from its head (id, name, card text, the tag of the abilities it acts on) and its
@@ -97,7 +101,7 @@ EffectTemplate passive(const char* id, const char* name, const char* description
   params.name = SharedText::literal(name);
   params.description = SharedText::literal(description);
   params.targetTag = targetTag;
-  return std::make_shared<const E>(std::move(params));
+  return fx<E>(std::move(params));
 }
 
 inline std::shared_ptr<DoTEffect> dotTemplate(DoTEffect::Params params) {

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <ostream>
+#include <string>
+#include <unordered_set>
 
 namespace grivvet {
 namespace {
@@ -19,6 +23,23 @@ SharedText::SharedText(std::string_view text) {
   char* chars = static_cast<char*>(raw) + kHeader;
   std::memcpy(chars, text.data(), text.size());
   view_ = std::string_view(chars, text.size());
+}
+
+SharedText SharedText::interned(std::string_view text) {
+  if (text.empty()) return SharedText();
+  // Looked up by view, so that a text already kept costs no allocation.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Nodes never move, so the views stay valid while the set grows. Never emptied: it keeps the
+  // catalogue's names, ids and card texts, a few hundred, and a few bytes per fighter met.
+  static std::mutex mutex;
+  static auto* const texts = new std::unordered_set<std::string, Hash, std::equal_to<>>();
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = texts->find(text);
+  if (it == texts->end()) it = texts->emplace(text).first;
+  return literal(*it);
 }
 
 void SharedText::destroy(Block* block) {

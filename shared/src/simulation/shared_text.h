@@ -34,6 +34,9 @@ class SharedText {
   // A text whose characters outlive every copy, such as a string literal: shared with no block
   // and no count, so the engine's own effect names cost nothing to make or copy.
   static SharedText literal(std::string_view text) { return SharedText(nullptr, text); }
+  // The same text kept for the life of the process, so that copies cost no count either: for the
+  // few texts that every entry of every battle repeats (fighter ids, ability names). Thread-safe.
+  static SharedText interned(std::string_view text);
 
   // Inline: log entries assign texts many times per battle, mostly empty ones or literals.
   SharedText& operator=(const SharedText& other) noexcept {
@@ -65,7 +68,11 @@ class SharedText {
   bool empty() const { return view_.empty(); }
   size_t find(std::string_view needle, size_t from = 0) const { return view_.find(needle, from); }
 
+  // One overload per kind of text it is compared with, so that no comparison is ambiguous.
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.view_ == b.view_; }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.view_ == b; }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.view_ == b; }
+  friend bool operator==(const SharedText& a, const char* b) { return a.view_ == b; }
   friend std::ostream& operator<<(std::ostream& out, const SharedText& text);
 
   // Hands out texts cut from shared blocks. Not thread-safe; the texts it hands out are.

@@ -194,7 +194,7 @@ void onAetherWaveBLog(FxHost& scene, const BattleLog& log, PositionComponent* ot
   if (const QString line = aetherWaveBLogLine(log); !line.isEmpty())
     app::Debug::log(line, QStringLiteral("AetherWaveB"));
   if (!game || !actor) return;
-  const std::string& name = log.actionName;
+  const SharedText& name = log.actionName;
   if (name == "Aether Tether" || name == "Lodestone Pull") {
     if (log.energyStolen <= 0 && log.energyDrained <= 0) return;
     if (!other) return;

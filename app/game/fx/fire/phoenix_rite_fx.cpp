@@ -110,7 +110,7 @@ class RiteSettleWatch : public Component {
 
 }  // namespace
 
-bool isPhoenixRebirth(const std::string& actionName) {
+bool isPhoenixRebirth(std::string_view actionName) {
   return actionName == "Phoenix Rebirth";
 }
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/completion.h"
@@ -32,7 +33,7 @@ namespace grivvet::game {
 class WrathSigilFx;
 
 // The log entry of a phoenix rebirth (the fighter rises again after it).
-bool isPhoenixRebirth(const std::string& actionName);
+bool isPhoenixRebirth(std::string_view actionName);
 
 using PhoenixCue = std::function<void(const QString&)>;
 

@@ -669,7 +669,7 @@ class BattleHudState final : public state::ConsumerState<BattleHudWidget> {
     // Each entry is its own banner, so the switcher animates every change.
     const Key key(QStringLiteral("%1|%2|%3")
                       .arg(entry->turn)
-                      .arg(QString::fromStdString(entry->fighterId))
+                      .arg(q(entry->fighterId))
                       .arg(q(entry->message)));
     return Container::make(
         {.padding = EdgeInsets::symmetric(16, 8),

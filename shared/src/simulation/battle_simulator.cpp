@@ -173,7 +173,8 @@ BattleResult BattleSimulator::simulate() {
   DamageContextGuard guard;
   BattleTextScope hookTexts(textArena_);
   std::vector<BattleLog> logs;
-  logs.reserve(128);
+  // Under 64 KiB: freeing a larger block makes glibc consolidate its small-chunk caches.
+  logs.reserve(112);
   int64_t i = 0;
   Fighter& A = a_.fighter;
   Fighter& B = b_.fighter;

@@ -49,6 +49,13 @@ void noteEnergyEvent(BattleLog& entry, const EnergyEvent& ev) {
   entry.maxEnergyGrowthForId = ev.maxEnergyGrowthForId;
 }
 
+// Whether the entry is the side's own. A side's entries carry its id text itself, so the same
+// address settles most comparisons without reading the characters.
+bool loggedBy(const BattleLog& entry, const SharedText& id) {
+  return (entry.fighterId.data() == id.data() && entry.fighterId.size() == id.size()) ||
+         entry.fighterId == id;
+}
+
 constexpr int64_t kZoneBlindTable[] = {-10, -12, -14, -16, -20, -22, -24, -28, -32, -35};
 
 }  // namespace
@@ -259,7 +266,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
         executeAction(actor, opponent, ability, logs, turn, actorSide.cooldowns, loopIndex, {});
       const bool used =
           std::any_of(logs.begin() + static_cast<std::ptrdiff_t>(L1), logs.end(),
-                      [&](const BattleLog& e) { return e.fighterId == actorSide.id && e.success; });
+                      [&](const BattleLog& e) { return loggedBy(e, actorSide.id) && e.success; });
       if (used) {
         actorSide.cooldowns[key] = cooldownFor(actor, *ability);
         if (ability->oncePerBattle) actorSide.usedOnce[key] = 1;
@@ -270,7 +277,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   if (g > 0) {
     for (size_t k = L0; k < logs.size(); ++k) {
       BattleLog& e = logs[k];
-      if (e.fighterId == actorSide.id && e.comboStep != std::optional<int64_t>(0)) {
+      if (loggedBy(e, actorSide.id) && e.comboStep != std::optional<int64_t>(0)) {
         e.energyGain = checkedAdd(e.energyGain, g);
         break;
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "models/item.h"
 #include "simulation/aether_payload.h"
@@ -235,7 +236,8 @@ int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) const {
   int64_t speed = fighter.baseStats.speed;
   if (!mayHave(fighter, EffectKind::StatMod) && !mayHave(fighter, EffectKind::Overgrowth))
     return std::max<int64_t>(0, speed);
-  for (const auto& e : fighter.effects) {
+  // The item passives heading the list are of neither kind.
+  for (const auto& e : std::span(fighter.effects).subspan(sideOf(fighter).passivePrefix)) {
     if (e->is<StatModEffect>() && e->duration() != 0)
       speed = checkedAdd(speed, e->as<StatModEffect>().speedMod);
     else if (e->is<OvergrowthEffect>())

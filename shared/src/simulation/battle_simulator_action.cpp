@@ -3,6 +3,7 @@
 // fused strike.
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   int64_t damage = 0, absorbed = 0, lifestealHeal = 0, onHitGain = 0;
   bool success = true, isDodge = false, crit = false;
   const int64_t casterAtk = caster.baseStats.attack;
+  // The effects after the item passives heading a fighter's list (Side::passivePrefix): the only
+  // ones a search for a battle kind needs to read.
+  const auto battleKinds = [this](const Fighter& f) {
+    return std::span(f.effects).subspan(sideOf(f).passivePrefix);
+  };
 
   // 1-2. Cost.
   Side& casterSide = sideOf(caster);
@@ -92,7 +98,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 
     // 4. Cleanse.
     if (a.cleansesSelf) {
-      for (const auto& e : caster.effects)
+      for (const auto& e : battleKinds(caster))
         if (e->isDebuff() && !isItemPassiveKind(e->kind())) e->setDuration(0);
       shedExpired(caster);
     }
@@ -195,7 +201,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       }
       if (a.damagePerBurn > 0) {
         int64_t burns = 0;
-        for (const auto& e : target.effects)
+        for (const auto& e : battleKinds(target))
           if (e->is<DoTEffect>() && e->duration() != 0 &&
               containsTag(e->as<DoTEffect>().sourceTags, AbilityTag::fire))
             ++burns;
@@ -221,14 +227,14 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
       }
       int64_t critBonus = 0, accuracy = 0, evasionSum = 0;
       if (mayHave(caster, EffectKind::Accuracy))
-        for (const auto& e : caster.effects) {
+        for (const auto& e : battleKinds(caster)) {
           if (e->is<AccuracyEffect>()) {
             critBonus = checkedAdd(critBonus, e->as<AccuracyEffect>().critChanceBonus);
             accuracy = checkedAdd(accuracy, e->as<AccuracyEffect>().accuracyBonus);
           }
         }
       if (a.damageType != DamageType::magic && mayHave(target, EffectKind::Evasion))
-        for (const auto& e : target.effects)
+        for (const auto& e : battleKinds(target))
           if (e->is<EvasionEffect>())
             evasionSum = checkedAdd(evasionSum, e->as<EvasionEffect>().chanceBonus);
       int64_t t = 0;
@@ -288,7 +294,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         DamageContext::current = a.damageType;
         std::vector<ShieldEffect*> shields;
         if (mayHave(target, EffectKind::Shield))
-          for (const auto& e : target.effects)
+          for (const auto& e : battleKinds(target))
             if (e->is<ShieldEffect>() && !e->isExpired()) shields.push_back(&e->as<ShieldEffect>());
         const int64_t hpBefore = caster.currentHealth;
         int64_t g = F;
@@ -385,7 +391,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           if (immunity.duration() == 0 || !immunity.retaliation) return;
           StatusEffectPtr z = immunity.retaliation->clone();
           scaleFreshEffectHpForCaster(*z, target);
-          for (const auto& e : caster.effects) {
+          for (const auto& e : battleKinds(caster)) {
             if (e->is<DoTEffect>() && e->id == z->id && e->duration() != 0) {
               e->setDuration(std::max(e->duration(), z->duration()));
               return;
@@ -402,7 +408,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
           int64_t s = checkedMul(g, at(p, p.secondHitPercentPerRank)) / 100;
           if (s <= 0 || target.currentHealth <= 0) return;
           int64_t critBonus2 = 0;
-          for (const auto& e : caster.effects)
+          for (const auto& e : battleKinds(caster))
             if (e->is<AccuracyEffect>())
               critBonus2 = checkedAdd(critBonus2, e->as<AccuracyEffect>().critChanceBonus);
           const int64_t y2 = rng_->nextInt(100);
@@ -480,7 +486,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         forEach<StunExtensionPassive>(caster, [&](StunExtensionPassive& p) {
           if (!p.actionMatchesTag()) return;
           if (rng_->nextInt(100) >= at(p, p.chancePerRank)) return;
-          for (const auto& e : target.effects)
+          for (const auto& e : battleKinds(target))
             if (e->is<StunEffect>() && e->duration() != 0)
               e->setDuration(checkedAdd(e->duration(), 1));
         });
@@ -536,13 +542,16 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& a,
                                          const ActionEngineData& use, double P,
                                          std::vector<std::string>& names) {
+  // As in executeAction.
+  const auto battleKinds = [this](const Fighter& f) {
+    return std::span(f.effects).subspan(sideOf(f).passivePrefix);
+  };
   const bool debuffImmune =
       mayHave(target, EffectKind::DebuffImmunity) && hasKind<DebuffImmunityEffect>(target);
-  const bool dotImmune =
-      mayHave(target, EffectKind::DotImmunity) &&
-      std::any_of(target.effects.begin(), target.effects.end(), [](const auto& e) {
-        return e->template is<DotImmunityEffect>() && e->duration() != 0;
-      });
+  const bool dotImmune = mayHave(target, EffectKind::DotImmunity) &&
+                         std::ranges::any_of(battleKinds(target), [](const auto& e) {
+                           return e->template is<DotImmunityEffect>() && e->duration() != 0;
+                         });
 
   std::vector<const StatusEffect*>& candidates = candidates_;
   candidates.clear();
@@ -605,7 +614,7 @@ void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const
           kind == EffectKind::DelayedTrigger || kind == EffectKind::AutoAttack);
     if (e->is<DoTEffect>() && e->as<DoTEffect>().growthPerTurn > 0) {
       bool refreshed = false;
-      for (const auto& existing : target.effects) {
+      for (const auto& existing : battleKinds(target)) {
         if (existing->is<DoTEffect>() && existing->id == e->id && existing->duration() != 0) {
           existing->setDuration(std::max(existing->duration(), e->duration()));
           refreshed = true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace grivvet {
 
 using battle_detail::at;
 using battle_detail::evasion;
-using battle_detail::hasKind;
 using battle_detail::hasTurnEnd;
 using battle_detail::hasTurnStart;
 using battle_detail::statMod;
@@ -65,6 +65,11 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   Fighter& actor = actorSide.fighter;
   Fighter& opponent = opponentSide.fighter;
   if (actor.currentHealth <= 0) return;
+  // The actor's effects after the item passives heading its list (Side::passivePrefix): the only
+  // ones a search for a battle kind needs to read.
+  const auto battleKinds = [&actor, &actorSide] {
+    return std::span(actor.effects).subspan(actorSide.passivePrefix);
+  };
 
   for (int64_t& left : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
 
@@ -94,7 +99,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           const int64_t r = rng_->nextInt(100);
           if (r < c) {
             std::vector<StatusEffect*> candidates;
-            for (const auto& e : actor.effects)
+            for (const auto& e : battleKinds())
               if (e->isDebuff() && !isItemPassiveKind(e->kind())) candidates.push_back(e.get());
             if (!candidates.empty()) {
               const int64_t k = rng_->nextInt(static_cast<int64_t>(candidates.size()));
@@ -226,7 +231,8 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   const int64_t g = gainEnergy(actor, actorSide.regen);
   const size_t L0 = logs.size();
 
-  if (mayHave(actor, EffectKind::Stun) && hasKind<StunEffect>(actor)) {
+  const auto isStun = [](const StatusEffectPtr& e) { return e->is<StunEffect>(); };
+  if (mayHave(actor, EffectKind::Stun) && std::ranges::any_of(battleKinds(), isStun)) {
     BattleLog& entry = logs.emplace_back();
     entry.fighterId = actorSide.id;
     entry.actionName = SharedText::literal("Stunned");
@@ -351,7 +357,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   // Summon respawns.
   std::vector<AutoAttackEffect*> fallen;
   if (mayHave(actor, EffectKind::AutoAttack))
-    for (const auto& e : actor.effects)
+    for (const auto& e : battleKinds())
       if (e->is<AutoAttackEffect>() && (e->duration() == 0 || e->as<AutoAttackEffect>().hp <= 0))
         fallen.push_back(&e->as<AutoAttackEffect>());
   if (!fallen.empty()) {

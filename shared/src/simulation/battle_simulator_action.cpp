@@ -3,6 +3,7 @@
 // fused strike.
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   const BattleAction& a = use.scaled ? *use.scaled : *ability;
   const double P = static_cast<double>(a.aetherPoolBonusPercent()) / 100.0 * a.levelMultiplier();
   std::vector<std::string> names;
-  EnergyEvent ev;
+  // Made only by an ability that drains: zeroing a whole event on every use cost more than it held.
+  std::optional<EnergyEvent> drained;
   SharedText message;
   int64_t damage = 0, absorbed = 0, lifestealHeal = 0, onHitGain = 0;
   bool success = true, isDodge = false, crit = false;
@@ -383,7 +385,7 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
             text(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
         if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
         if (a.energyDrain > 0)
-          AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, ev);
+          AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, drained.emplace());
         if (a.energyOnHit >= 1) onHitGain = gainEnergy(caster, a.energyOnHit);
 
         // Retaliation of damage-over-time immunities.
@@ -529,9 +531,11 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   if (markers.comboId) entry.comboId = *markers.comboId;
   entry.comboStep = markers.comboStep;
   entry.comboSize = markers.comboSize;
-  entry.energyDrained = ev.energyDrained;
-  entry.energyStolen = ev.energyStolen;
-  entry.energyDrainedFromId = ev.energyDrainedFromId;
+  if (drained) {
+    entry.energyDrained = drained->energyDrained;
+    entry.energyStolen = drained->energyStolen;
+    entry.energyDrainedFromId = std::move(drained->energyDrainedFromId);
+  }
   entry.attackerMaxEnergy = grownMax(caster);
   entry.defenderMaxEnergy = grownMax(target);
   entry.lifestealHeal = lifestealHeal;

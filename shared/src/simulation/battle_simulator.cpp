@@ -174,8 +174,7 @@ BattleResult BattleSimulator::simulate() {
   DamageContextGuard guard;
   BattleTextScope hookTexts(textArena_);
   std::vector<BattleLog> logs;
-  // Under 64 KiB: freeing a larger block makes glibc consolidate its small-chunk caches.
-  logs.reserve(112);
+  logs.reserve(128);
   int64_t i = 0;
   Fighter& A = a_.fighter;
   Fighter& B = b_.fighter;

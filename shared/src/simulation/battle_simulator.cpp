@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "models/item.h"
 #include "simulation/aether_payload.h"
@@ -236,7 +235,7 @@ int64_t BattleSimulator::effectiveSpeed(const Fighter& fighter) const {
   if (!mayHave(fighter, EffectKind::StatMod) && !mayHave(fighter, EffectKind::Overgrowth))
     return std::max<int64_t>(0, speed);
   // The item passives heading the list are of neither kind.
-  for (const auto& e : std::span(fighter.effects).subspan(sideOf(fighter).passivePrefix)) {
+  for (const auto& e : battleKinds(fighter)) {
     if (e->is<StatModEffect>() && e->duration() != 0)
       speed = checkedAdd(speed, e->as<StatModEffect>().speedMod);
     else if (e->is<OvergrowthEffect>())

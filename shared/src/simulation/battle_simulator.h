@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -97,6 +98,11 @@ class BattleSimulator {
   }
   Side& sideOf(const Fighter& fighter) { return &fighter == &a_.fighter ? a_ : b_; }
   const Side& sideOf(const Fighter& fighter) const { return &fighter == &a_.fighter ? a_ : b_; }
+  // The fighter's effects after the item passives heading its list (Side::passivePrefix): the only
+  // ones a search for a battle kind needs to read.
+  std::span<const StatusEffectPtr> battleKinds(const Fighter& fighter) const {
+    return std::span(fighter.effects).subspan(sideOf(fighter).passivePrefix);
+  }
   // False when no effect of the kind can be on the fighter: every effect that joins a fighter's
   // list sets its kind's bit (attach, kindBits), and bits are never cleared. Lets the passes over
   // the list skip kinds the battle has not seen.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -69,11 +68,6 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   int64_t damage = 0, absorbed = 0, lifestealHeal = 0, onHitGain = 0;
   bool success = true, isDodge = false, crit = false;
   const int64_t casterAtk = caster.baseStats.attack;
-  // The effects after the item passives heading a fighter's list (Side::passivePrefix): the only
-  // ones a search for a battle kind needs to read.
-  const auto battleKinds = [this](const Fighter& f) {
-    return std::span(f.effects).subspan(sideOf(f).passivePrefix);
-  };
 
   // 1-2. Cost.
   Side& casterSide = sideOf(caster);
@@ -546,10 +540,6 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
 void BattleSimulator::applyTargetEffects(Fighter& caster, Fighter& target, const BattleAction& a,
                                          const ActionEngineData& use, double P,
                                          std::vector<std::string>& names) {
-  // As in executeAction.
-  const auto battleKinds = [this](const Fighter& f) {
-    return std::span(f.effects).subspan(sideOf(f).passivePrefix);
-  };
   const bool debuffImmune =
       mayHave(target, EffectKind::DebuffImmunity) && hasKind<DebuffImmunityEffect>(target);
   const bool dotImmune = mayHave(target, EffectKind::DotImmunity) &&

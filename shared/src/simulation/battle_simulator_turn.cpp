@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -65,11 +64,6 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   Fighter& actor = actorSide.fighter;
   Fighter& opponent = opponentSide.fighter;
   if (actor.currentHealth <= 0) return;
-  // The actor's effects after the item passives heading its list (Side::passivePrefix): the only
-  // ones a search for a battle kind needs to read.
-  const auto battleKinds = [&actor, &actorSide] {
-    return std::span(actor.effects).subspan(actorSide.passivePrefix);
-  };
 
   for (int64_t& left : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
 
@@ -99,7 +93,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
           const int64_t r = rng_->nextInt(100);
           if (r < c) {
             std::vector<StatusEffect*> candidates;
-            for (const auto& e : battleKinds())
+            for (const auto& e : battleKinds(actor))
               if (e->isDebuff() && !isItemPassiveKind(e->kind())) candidates.push_back(e.get());
             if (!candidates.empty()) {
               const int64_t k = rng_->nextInt(static_cast<int64_t>(candidates.size()));
@@ -232,7 +226,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   const size_t L0 = logs.size();
 
   const auto isStun = [](const StatusEffectPtr& e) { return e->is<StunEffect>(); };
-  if (mayHave(actor, EffectKind::Stun) && std::ranges::any_of(battleKinds(), isStun)) {
+  if (mayHave(actor, EffectKind::Stun) && std::ranges::any_of(battleKinds(actor), isStun)) {
     BattleLog& entry = logs.emplace_back();
     entry.fighterId = actorSide.id;
     entry.actionName = SharedText::literal("Stunned");
@@ -357,7 +351,7 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   // Summon respawns.
   std::vector<AutoAttackEffect*> fallen;
   if (mayHave(actor, EffectKind::AutoAttack))
-    for (const auto& e : battleKinds())
+    for (const auto& e : battleKinds(actor))
       if (e->is<AutoAttackEffect>() && (e->duration() == 0 || e->as<AutoAttackEffect>().hp <= 0))
         fallen.push_back(&e->as<AutoAttackEffect>());
   if (!fallen.empty()) {

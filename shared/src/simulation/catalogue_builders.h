@@ -89,7 +89,7 @@ EffectTemplate fx(const char* id, const char* name, const char* description, std
   params.name = SharedText::literal(name);
   params.description = SharedText::literal(description);
   params.duration = duration;
-  return fx<E>(std::move(params));
+  return std::make_shared<const E>(std::move(params));
 }
 
 // An item passive from its head (id, name, card text, the tag of the abilities it acts on) and its
@@ -101,7 +101,7 @@ EffectTemplate passive(const char* id, const char* name, const char* description
   params.name = SharedText::literal(name);
   params.description = SharedText::literal(description);
   params.targetTag = targetTag;
-  return fx<E>(std::move(params));
+  return std::make_shared<const E>(std::move(params));
 }
 
 inline std::shared_ptr<DoTEffect> dotTemplate(DoTEffect::Params params) {

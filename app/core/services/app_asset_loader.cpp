@@ -107,8 +107,12 @@ QCoro::Task<AppAssets> doLoadAssets() {
     if (decoded.contains(entry.path)) continue;
     try {
       const QByteArray bytes = delivery.loadRequiredAssetBytes(entry.path);
-      // Off the UI thread: the start screen draws its connecting state meanwhile.
-      auto decoding = decodeImageOffThread(bytes, DecodePriority::First);
+      // Off the UI thread: the start screen draws its connecting state meanwhile. The sheets are
+      // only ever drawn by cell, scaled and unsmoothed: kept at one pixel a texel, the icon sheets
+      // take a sixty-fourth of their stored size.
+      const bool sheet = entry.keep == Keep::FullPath || entry.keep == Keep::Key;
+      auto decoding = decodeImageOffThread(
+          bytes, DecodePriority::First, sheet ? DecodedSize::TexelSize : DecodedSize::AsStored);
       QImage image = co_await std::move(decoding);
       if (image.isNull()) throw ImageDecodeError(entry.path);
       switch (entry.keep) {

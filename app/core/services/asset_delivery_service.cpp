@@ -1,6 +1,7 @@
 #include "core/services/asset_delivery_service.h"
 
 #include "assets/asset_bundle.h"
+#include "canvas/texel_size.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -95,8 +96,8 @@ namespace {
 // cache that packs them can let the full ones go at once.
 class DecodeOnWorker {
  public:
-  DecodeOnWorker(QByteArray bytes, DecodePriority priority)
-      : bytes_(std::move(bytes)), priority_(priority) {}
+  DecodeOnWorker(QByteArray bytes, DecodePriority priority, DecodedSize size)
+      : bytes_(std::move(bytes)), priority_(priority), size_(size) {}
   DecodeOnWorker(DecodeOnWorker&&) = default;
   DecodeOnWorker(const DecodeOnWorker&) = delete;
   DecodeOnWorker& operator=(const DecodeOnWorker&) = delete;
@@ -109,8 +110,9 @@ class DecodeOnWorker {
   void await_suspend(std::coroutine_handle<> waiter) {
     handOver_ = std::make_shared<HandOver>(HandOver{.waiter = waiter});
     startupDecodePool().start(
-        [handOver = handOver_, data = std::move(bytes_)] {
+        [handOver = handOver_, data = std::move(bytes_), size = size_] {
           QImage image = decodeImage(data);
+          if (size == DecodedSize::TexelSize) image = atTexelSize(image);
           QMetaObject::invokeMethod(
               QCoreApplication::instance(),
               [handOver, image = std::move(image)]() mutable {
@@ -133,13 +135,15 @@ class DecodeOnWorker {
   };
   QByteArray bytes_;
   DecodePriority priority_;
+  DecodedSize size_;
   std::shared_ptr<HandOver> handOver_;
 };
 
 }  // namespace
 
-QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes, DecodePriority priority) {
-  co_return co_await DecodeOnWorker(std::move(bytes), priority);
+QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes, DecodePriority priority,
+                                         DecodedSize size) {
+  co_return co_await DecodeOnWorker(std::move(bytes), priority, size);
 }
 
 QCoro::Task<QImage> AssetDeliveryService::loadImageOffThread(QString path) {

@@ -37,9 +37,13 @@ class ImageDecodeError : public std::runtime_error {
 // Decodes image bytes on one of start-up's few worker threads; the caller, on the application's
 // thread, goes on meanwhile. A null image when the bytes do not decode. `First` jumps the queue:
 // what every screen waits for goes before the sprite preload.
+// `TexelSize` gives scaled-up pixel art back at one pixel a texel (atTexelSize), for images drawn
+// only scaled and without smoothing.
 enum class DecodePriority { Normal, First };
+enum class DecodedSize { AsStored, TexelSize };
 QCoro::Task<QImage> decodeImageOffThread(QByteArray bytes,
-                                         DecodePriority priority = DecodePriority::Normal);
+                                         DecodePriority priority = DecodePriority::Normal,
+                                         DecodedSize size = DecodedSize::AsStored);
 // Drops the decodes not yet started and waits for the running ones. The application does this as
 // it ends; a process that keeps its application to the end calls it itself before exit, or a
 // decode still running would meet Qt's image code torn down.

@@ -2,10 +2,12 @@
 
 #include "assets/asset_bundle.h"
 #include "canvas/cache_registry.h"
+#include "core/services/app_asset_loader.h"
 #include "core/services/asset_delivery_service.h"
+#include "engine/image_cache.h"
 #include "grivvet/ui/framework.h"
 
-#include <QHash>
+#include <optional>
 
 namespace grivvet::kit {
 namespace {
@@ -13,17 +15,27 @@ KitSound::Player& player() {
   static KitSound::Player p;
   return p;
 }
-QHash<QString, QImage>& images() {
-  static QHash<QString, QImage> cache;
-  // The hub's pictures, asked for by path; bounded by the few paths the kit draws.
+// The kit's pictures by asset path. Portraits and plates are pixel art of few colours: kept
+// packed (a tenth of their pixels' bytes), unpacked while a screen holds them. Every species a
+// player meets adds its portrait, so unpacked they would only grow.
+ImageCache& pictures() {
+  static ImageCache cache(AssetBundle::shared(), QString());
+  // Whoever drew a picture during the battle's screens holds it still; the rest is packed again.
   static const CacheRegistry::Handle entry =
-      CacheRegistry::add({.name = "kit pictures", .bytes = [] {
-                            std::size_t total = 0;
-                            for (const QImage& image : cache)
-                              total += std::size_t(image.sizeInBytes());
-                            return total;
-                          }});
+      CacheRegistry::add({.name = "kit pictures",
+                          .scope = CacheRegistry::Scope::battle,
+                          .bytes = [] { return cache.bytes(); },
+                          .release = [] { cache.trim(); }});
   return cache;
+}
+
+// The start-up's UI sheets hold some of the same files (the item icon sheets), decoded alike.
+std::optional<QImage> uiSheet(const QString& assetPath) {
+  const auto sheets = app::AppAssetLoader::spriteSheets();
+  if (!sheets) return std::nullopt;
+  const auto it = sheets->constFind(assetPath);
+  if (it == sheets->constEnd()) return std::nullopt;
+  return *it;
 }
 }  // namespace
 
@@ -48,43 +60,45 @@ QImage decodeAsset(const QString& assetPath) {
 }  // namespace
 
 QImage KitImages::get(const QString& assetPath) {
-  auto it = images().constFind(assetPath);
-  if (it != images().constEnd()) return *it;
+  if (pictures().contains(assetPath)) return pictures().get(assetPath);
+  if (auto sheet = uiSheet(assetPath)) return *std::move(sheet);
   QImage img = decodeAsset(assetPath);
-  if (!img.isNull()) images().insert(assetPath, img);
+  if (!img.isNull()) pictures().put(assetPath, img);
   return img;
 }
 
 QImage KitImages::decode(const QString& assetPath) {
-  auto it = images().constFind(assetPath);
-  return it != images().constEnd() ? *it : decodeAsset(assetPath);
+  if (pictures().contains(assetPath)) return pictures().get(assetPath);
+  if (auto sheet = uiSheet(assetPath)) return *std::move(sheet);
+  return decodeAsset(assetPath);
 }
 
 QCoro::Task<void> KitImages::preload(QStringList assetPaths) {
   for (const QString& path : assetPaths) {
-    if (images().contains(path)) continue;
+    if (pictures().contains(path) || uiSheet(path)) continue;
     const auto bytes = app::AssetDeliveryService::instance().loadAssetBytes(path);
     if (!bytes) continue;
     auto decoding = app::decodeImageOffThread(*bytes);
-    QImage image = co_await std::move(decoding);
-    if (!image.isNull()) images().insert(path, std::move(image));
+    const QImage image = co_await std::move(decoding);
+    // Put while held here, so that it stays unpacked for the screen that asked for it.
+    if (!image.isNull()) pictures().put(path, image);
   }
 }
 
 bool KitImages::holds(const QString& assetPath) {
-  return images().contains(assetPath);
+  return pictures().contains(assetPath);
 }
 
 void KitImages::release(const QStringList& assetPaths) {
-  for (const QString& path : assetPaths) images().remove(path);
+  for (const QString& path : assetPaths) pictures().evict(path);
 }
 
 void KitImages::put(const QString& assetPath, QImage image) {
-  images().insert(assetPath, std::move(image));
+  pictures().put(assetPath, std::move(image));
 }
 
 void KitImages::clear() {
-  images().clear();
+  pictures().evictAll();
 }
 
 const ui::GlobalKey& DebugScreenshotServer::boundaryKey() {

@@ -32,7 +32,8 @@ class KitSound {
 };
 
 // Decoded images by asset path ("assets/images/ui/panel_bg.png"), read through the app's asset
-// delivery service, decoded once and shared. A missing file gives a null image.
+// delivery service, decoded once and shared; pixel art no screen holds is kept packed once a battle
+// ends. A missing file gives a null image.
 class KitImages {
  public:
   static QImage get(const QString& assetPath);

@@ -1,6 +1,7 @@
 #include "kit/widgets/ability_frame.h"
 
 #include "assets/asset_bundle.h"
+#include "canvas/texel_size.h"
 #include "core/services/app_asset_loader.h"
 #include "core/services/asset_delivery_service.h"
 #include "core/utils/logging.h"
@@ -79,8 +80,8 @@ std::shared_ptr<const AbilityAssetLoader::SheetMap> AbilityAssetLoader::loadAbil
     }
     try {
       const QByteArray bytes = app::AssetDeliveryService::instance().loadRequiredAssetBytes(path);
-      // Premultiplied, as every other sheet: a straight-alpha sheet is converted on every draw.
-      QImage img = decodeImage(bytes);
+      // Premultiplied and at one pixel a texel, as the start-up's sheets.
+      QImage img = atTexelSize(decodeImage(bytes));
       if (img.isNull()) throw std::runtime_error("cannot decode image");
       map->insert(path, img);
     } catch (const std::exception& e) {

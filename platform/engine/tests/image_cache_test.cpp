@@ -62,9 +62,9 @@ TEST(ImageCache, PackedImagesComeBackPixelForPixelAndTrimGivesTheirMemoryBack) {
     std::size_t packedPart = 3;
   };
   const Case cases[] = {
-      {"few colours, large", sheet(14), true},    {"sprite sheet", spriteSheet(), true, 40},
-      {"few colours, no runs", speckled(), true}, {"many colours", sheet(400), false},
-      {"small", sheet(14, QSize(64, 64)), false},
+      {"few colours, large", sheet(14), true},          {"sprite sheet", spriteSheet(), true, 40},
+      {"few colours, no runs", speckled(), true},       {"many colours", sheet(400), false},
+      {"effect art", sheet(14, QSize(256, 160)), true}, {"small", sheet(14, QSize(64, 64)), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,13 +10,15 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace grivvet {
 
 namespace {
-// Smaller images are not worth the unpacking.
-constexpr qsizetype kPackFromPixels = 512 * 512;
+// Smaller images are not worth the unpacking. A battle's effect art is mostly sheets of a few
+// hundred pixels a side, tens of megabytes together once a few battles have loaded theirs.
+constexpr qsizetype kPackFromPixels = 128 * 128;
 // A run of packed pixels: its length less one, then its palette index.
 constexpr std::size_t kLongestRun = 256;
 }  // namespace

@@ -62,8 +62,9 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   const BattleAction& a = use.scaled ? *use.scaled : *ability;
   const double P = static_cast<double>(a.aetherPoolBonusPercent()) / 100.0 * a.levelMultiplier();
   std::vector<std::string> names;
-  // Made only by an ability that drains: zeroing a whole event on every use cost more than it held.
-  std::optional<EnergyEvent> drained;
+  // What a drain moved. Not an optional event: GCC zero-fills the whole of one on every use.
+  int64_t drainedEnergy = 0, stolenEnergy = 0;
+  std::optional<std::string> drainedFromId;
   SharedText message;
   int64_t damage = 0, absorbed = 0, lifestealHeal = 0, onHitGain = 0;
   bool success = true, isDodge = false, crit = false;
@@ -378,8 +379,13 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
         message =
             text(caster.name, crit ? " CRIT with " : " hit with ", a.name, " for ", g, " dmg.");
         if (target.currentHealth > 0) applyTargetEffects(caster, target, a, use, P, names);
-        if (a.energyDrain > 0)
-          AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, drained.emplace());
+        if (a.energyDrain > 0) {
+          EnergyEvent drained;
+          AetherPayload::drain(target, caster, a.energyDrain, a.stealsEnergy, drained);
+          drainedEnergy = drained.energyDrained;
+          stolenEnergy = drained.energyStolen;
+          drainedFromId = std::move(drained.energyDrainedFromId);
+        }
         if (a.energyOnHit >= 1) onHitGain = gainEnergy(caster, a.energyOnHit);
 
         // Retaliation of damage-over-time immunities.
@@ -525,11 +531,9 @@ void BattleSimulator::executeAction(Fighter& caster, Fighter& target, const Acti
   if (markers.comboId) entry.comboId = *markers.comboId;
   entry.comboStep = markers.comboStep;
   entry.comboSize = markers.comboSize;
-  if (drained) {
-    entry.energyDrained = drained->energyDrained;
-    entry.energyStolen = drained->energyStolen;
-    entry.energyDrainedFromId = std::move(drained->energyDrainedFromId);
-  }
+  entry.energyDrained = drainedEnergy;
+  entry.energyStolen = stolenEnergy;
+  if (drainedFromId) entry.energyDrainedFromId = std::move(drainedFromId);
   entry.attackerMaxEnergy = grownMax(caster);
   entry.defenderMaxEnergy = grownMax(target);
   entry.lifestealHeal = lifestealHeal;

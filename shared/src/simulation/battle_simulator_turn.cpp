@@ -65,7 +65,12 @@ void BattleSimulator::executeTurn(Side& actorSide, Side& opponentSide, std::vect
   Fighter& opponent = opponentSide.fighter;
   if (actor.currentHealth <= 0) return;
 
-  for (int64_t& left : actorSide.cooldowns) left = std::max<int64_t>(0, left - 1);
+  // Read into a register first: written as max(0, left - 1), GCC decremented in memory and read
+  // the value back, a store-to-load wait per ability.
+  for (int64_t& left : actorSide.cooldowns) {
+    const int64_t turns = left;
+    left = turns > 0 ? turns - 1 : 0;
+  }
 
   // Turn-start hooks over the list as it was when the pass began.
   std::vector<StatusEffect*>& snapshot = startSnapshot_;

@@ -69,8 +69,8 @@ char* SharedText::Arena::reserve(size_t size) {
 
 SharedText SharedText::Arena::cut(size_t size) {
   if (size == 0) return SharedText();
-  block_->refs.fetch_add(1, std::memory_order_relaxed);
   SharedText text(block_, std::string_view(at_, size));
+  text.retain();
   at_ += size;
   return text;
 }

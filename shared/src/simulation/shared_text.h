@@ -10,6 +10,9 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
 
 namespace grivvet {
 
@@ -97,11 +100,33 @@ class SharedText {
 
  private:
   SharedText(Block* block, std::string_view view) : block_(block), view_(view) {}
+  // While the process runs a single thread the counts need no locked instruction, as in
+  // libstdc++'s shared_ptr; a thread's start orders every count written before it.
+  static bool oneThread() {
+#if __has_include(<sys/single_threaded.h>)
+    return __libc_single_threaded != 0;
+#else
+    return false;
+#endif
+  }
   void retain() const {
-    if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+    if (!block_) return;
+    if (oneThread())
+      block_->refs.store(block_->refs.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+    else
+      block_->refs.fetch_add(1, std::memory_order_relaxed);
   }
   void release() {
-    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(block_);
+    if (!block_) return;
+    int64_t before;
+    if (oneThread()) {
+      before = block_->refs.load(std::memory_order_relaxed);
+      block_->refs.store(before - 1, std::memory_order_relaxed);
+    } else {
+      before = block_->refs.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    if (before == 1) destroy(block_);
   }
   static void destroy(Block* block);
 

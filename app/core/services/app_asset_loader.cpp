@@ -111,8 +111,8 @@ QCoro::Task<AppAssets> doLoadAssets() {
       // only ever drawn by cell, scaled and unsmoothed: kept at one pixel a texel, the icon sheets
       // take a sixty-fourth of their stored size.
       const bool sheet = entry.keep == Keep::FullPath || entry.keep == Keep::Key;
-      auto decoding = decodeImageOffThread(
-          bytes, DecodePriority::First, sheet ? DecodedSize::TexelSize : DecodedSize::AsStored);
+      auto decoding = decodeImageOffThread(bytes, DecodePriority::First,
+                                           sheet ? DecodedSize::TexelSize : DecodedSize::AsStored);
       QImage image = co_await std::move(decoding);
       if (image.isNull()) throw ImageDecodeError(entry.path);
       switch (entry.keep) {

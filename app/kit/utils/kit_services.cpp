@@ -15,9 +15,10 @@ KitSound::Player& player() {
   static KitSound::Player p;
   return p;
 }
-// The kit's pictures by asset path. Portraits and plates are pixel art of few colours: kept
-// packed (a tenth of their pixels' bytes), unpacked while a screen holds them. Every species a
-// player meets adds its portrait, so unpacked they would only grow.
+// The kit's pictures by asset path. Portraits and plates are pixel art of few colours: packed (a
+// tenth of their pixels' bytes) once no screen holds them when a battle ends, unpacked again by
+// the screen that next asks. Every species a player meets adds its portrait, so unpacked they
+// would only grow.
 ImageCache& pictures() {
   static ImageCache cache(AssetBundle::shared(), QString());
   // Whoever drew a picture during the battle's screens holds it still; the rest is packed again.
@@ -63,7 +64,7 @@ QImage KitImages::get(const QString& assetPath) {
   if (pictures().contains(assetPath)) return pictures().get(assetPath);
   if (auto sheet = uiSheet(assetPath)) return *std::move(sheet);
   QImage img = decodeAsset(assetPath);
-  if (!img.isNull()) pictures().put(assetPath, img);
+  if (!img.isNull()) pictures().putPackLater(assetPath, img);
   return img;
 }
 
@@ -80,8 +81,7 @@ QCoro::Task<void> KitImages::preload(QStringList assetPaths) {
     if (!bytes) continue;
     auto decoding = app::decodeImageOffThread(*bytes);
     const QImage image = co_await std::move(decoding);
-    // Put while held here, so that it stays unpacked for the screen that asked for it.
-    if (!image.isNull()) pictures().put(path, image);
+    if (!image.isNull()) pictures().putPackLater(path, image);
   }
 }
 
@@ -94,7 +94,7 @@ void KitImages::release(const QStringList& assetPaths) {
 }
 
 void KitImages::put(const QString& assetPath, QImage image) {
-  pictures().put(assetPath, std::move(image));
+  pictures().putPackLater(assetPath, std::move(image));
 }
 
 void KitImages::clear() {

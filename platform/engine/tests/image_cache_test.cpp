@@ -131,3 +131,20 @@ TEST(ImageCache, DecodeAheadCachesWhatALoadWouldAndSharesADecodeInFlight) {
   EXPECT_FALSE(cache.contains("fx/none.png"));
   EXPECT_TRUE(cache.loadNow("fx/bad.png").isNull());
 }
+
+// Put to be packed later, an image costs its put nothing beyond the insert: it is packed by the
+// first trim that finds no one else holding it, and comes back pixel for pixel.
+TEST(ImageCache, PackedLaterByTheFirstTrimThatFindsItUnheld) {
+  ImageCache cache(AssetBundle::shared());
+  QImage held = sheet(14);
+  const QImage expected = held.copy();
+  const std::size_t full = std::size_t(held.sizeInBytes());
+  cache.putPackLater("k", held);
+  EXPECT_GE(cache.bytes(), full);
+  cache.trim();
+  EXPECT_GE(cache.bytes(), full) << "still held";
+  held = QImage();
+  cache.trim();
+  EXPECT_LT(cache.bytes(), full / 3);
+  EXPECT_EQ(cache.get("k"), expected);
+}

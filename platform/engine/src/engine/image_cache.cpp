@@ -132,9 +132,21 @@ void ImageCache::put(const QString& key, QImage image) {
   images_.insert(key, std::move(e));
 }
 
+void ImageCache::putPackLater(const QString& key, QImage image) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied && !image.isNull())
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  images_.insert(key, Entry{.image = std::move(image), .packed = nullptr, .packLater = true});
+}
+
 void ImageCache::trim() {
-  for (Entry& e : images_)
-    if (e.packed && !e.image.isNull() && e.image.isDetached()) e.image = QImage();
+  for (Entry& e : images_) {
+    if (e.image.isNull() || !e.image.isDetached()) continue;
+    if (e.packLater) {
+      e.packed = pack(e.image);
+      e.packLater = false;
+    }
+    if (e.packed) e.image = QImage();
+  }
 }
 
 std::size_t ImageCache::bytes() const {

@@ -34,6 +34,9 @@ class ImageCache {
   QImage get(const QString& key) const;
   bool contains(const QString& key) const { return images_.contains(key); }
   void put(const QString& key, QImage image);
+  // Holds `image` unpacked and packs it in the first trim() that finds no one else holding it: for
+  // a cache filled from screens' frames, which packing would hold up.
+  void putPackLater(const QString& key, QImage image);
   void evict(const QString& key) { images_.remove(key); }
   void evictAll() { images_.clear(); }
   int count() const { return int(images_.size()); }
@@ -65,6 +68,7 @@ class ImageCache {
   struct Entry {
     QImage image;                    // the pixels; for a packed entry, null until asked for
     std::shared_ptr<Packed> packed;  // set for a packed entry
+    bool packLater = false;          // not packed yet: trim() packs it
   };
   static std::shared_ptr<Packed> pack(const QImage& image);
   static QImage unpack(const Packed& packed);

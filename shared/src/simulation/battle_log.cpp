@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 
 #include "models/json_read.h"
 
@@ -58,12 +59,18 @@ TextList::TextList(std::vector<std::string> ids) : count_(ids.size()) {
 }
 
 struct TextList::Arena::Store {
+  // User-provided, so that make_shared leaves the first block unfilled instead of zeroing it.
+  Store() {}  // NOLINT(modernize-use-equals-default)
   EffectList kept;
+  // The first pointer block, allocated with the store: most battles need no other.
+  std::array<const std::string*, kBlockSize> first;
   std::vector<std::unique_ptr<const std::string*[]>> blocks;
 };
 
 TextList::Arena::Arena() : store_(std::make_shared<Store>()) {
   store_->kept.reserve(64);
+  at_ = store_->first.data();
+  left_ = store_->first.size();
 }
 
 void TextList::Arena::keep(StatusEffectPtr effect) {

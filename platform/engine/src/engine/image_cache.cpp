@@ -162,7 +162,8 @@ QImage ImageCache::loadNow(const QString& key) {
   if (images_.contains(key)) return get(key);
   QImage image = bundle_.loadImage(prefix_ + key);
   if (image.isNull()) return image;
-  put(key, image);  // held here, so the pixels stay unpacked for the caller
+  // Packed by a later trim: this load may be a frame's, which packing would hold up.
+  putPackLater(key, image);
   return get(key);
 }
 

@@ -4,7 +4,6 @@
 // goes back to it, merged with its free neighbours.
 
 #include "canvas/layer_buffers.h"
-#include "canvas/cache_registry.h"
 #include "grivvet/ui/basic.h"
 #include "ui_test_support.h"
 
@@ -124,20 +123,6 @@ TEST(LayerBuffers, ALayerInReusedReserveSpaceShowsOnlyItsOwnDrawing) {
     EXPECT_EQ(testing::pixel(frame, {40, 100}), QColor(Qt::blue));
     EXPECT_EQ(testing::pixel(frame, {250, 100}), QColor(90, 90, 90)) << "no red left over";
   }
-  LayerBuffers::releaseKept();
-}
-
-// A battle's end gives back the buffers its layers left, and keeps the reserve, unused as it may
-// be right then, for the screens after it.
-TEST(LayerBuffers, ABattlesEndFreesTheKeptBuffersAndKeepsTheReserve) {
-  LayerBuffers::releaseKept();
-  LayerBuffers::reserve(std::size_t(2) << 20);
-  ASSERT_GT(LayerBuffers::reservedBytes(), 0u) << "no reserve on this system";
-  (void)LayerBuffers::image(QSize(1280, 720));  // beyond the reserve: kept as it goes
-  ASSERT_EQ(LayerBuffers::keptCount(), 1);
-  CacheRegistry::release(CacheRegistry::Scope::battle);
-  EXPECT_EQ(LayerBuffers::keptBytes(), 0u);
-  EXPECT_GT(LayerBuffers::reservedBytes(), 0u);
   LayerBuffers::releaseKept();
 }
 

@@ -30,15 +30,11 @@ Kept& kept() {
     // Leaked with `made`, as the buffers are.
     new CacheRegistry::Handle(CacheRegistry::add({.name = "layer reserve",
                                                   .kind = CacheRegistry::Kind::reserve,
-                                                  .bytes = &LayerBuffers::reservedBytes,
-                                                  .release = &LayerBuffers::releaseKept}));
-    // A battle's layers (text rows, masks, the scene's own) leave their buffers here as it
-    // ends; the screens after it have other sizes, so most would only stay resident.
+                                                  .bytes = &LayerBuffers::reservedBytes}));
     new CacheRegistry::Handle(CacheRegistry::add({.name = "layers kept",
                                                   .limit = LayerBuffers::kKeptLimit,
-                                                  .scope = CacheRegistry::Scope::battle,
                                                   .bytes = &LayerBuffers::keptBytes,
-                                                  .release = &LayerBuffers::releaseKeptBuffers}));
+                                                  .release = &LayerBuffers::releaseKept}));
     return made;
   }();
   return *k;
@@ -149,22 +145,16 @@ int LayerBuffers::keptCount() {
   return int(k.blocks.size());
 }
 
-void LayerBuffers::releaseKeptBuffers() {
+void LayerBuffers::releaseKept() {
   auto& k = kept();
   std::multimap<std::size_t, void*> blocks;
   {
     std::lock_guard lock(k.mutex);
     blocks.swap(k.blocks);
     k.bytes = 0;
+    k.reserve.unmapIfUnused();
   }
   for (const auto& [capacity, block] : blocks) std::free(block);
-}
-
-void LayerBuffers::releaseKept() {
-  releaseKeptBuffers();
-  auto& k = kept();
-  std::lock_guard lock(k.mutex);
-  k.reserve.unmapIfUnused();
 }
 
 }  // namespace grivvet

@@ -35,9 +35,7 @@ class LayerBuffers {
 
   static std::size_t keptBytes();
   static int keptCount();
-  // Frees every buffer kept (a battle's end).
-  static void releaseKeptBuffers();
-  // Those, and the reserve when no layer uses it (tests; memory pressure).
+  // Frees every buffer kept, and the reserve when no layer uses it (tests; memory pressure).
   static void releaseKept();
 };
 

@@ -58,19 +58,24 @@ QImage decodeAsset(const QString& assetPath) {
   const auto bytes = app::AssetDeliveryService::instance().loadAssetBytes(assetPath);
   return bytes ? decodeImage(*bytes) : QImage();
 }
+
+// The picture held for `assetPath`, by the kit or by the start-up's sheets.
+std::optional<QImage> heldPicture(const QString& assetPath) {
+  if (pictures().contains(assetPath)) return pictures().get(assetPath);
+  return uiSheet(assetPath);
+}
+
 }  // namespace
 
 QImage KitImages::get(const QString& assetPath) {
-  if (pictures().contains(assetPath)) return pictures().get(assetPath);
-  if (auto sheet = uiSheet(assetPath)) return *std::move(sheet);
+  if (auto held = heldPicture(assetPath)) return *std::move(held);
   QImage img = decodeAsset(assetPath);
   if (!img.isNull()) pictures().putPackLater(assetPath, img);
   return img;
 }
 
 QImage KitImages::decode(const QString& assetPath) {
-  if (pictures().contains(assetPath)) return pictures().get(assetPath);
-  if (auto sheet = uiSheet(assetPath)) return *std::move(sheet);
+  if (auto held = heldPicture(assetPath)) return *std::move(held);
   return decodeAsset(assetPath);
 }
 

@@ -120,9 +120,17 @@ QImage ImageCache::get(const QString& key) const {
   return e.image;
 }
 
-void ImageCache::put(const QString& key, QImage image) {
+namespace {
+// The cache's one format, which packing and every draw read.
+QImage premultiplied(QImage image) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied && !image.isNull())
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return image;
+}
+}  // namespace
+
+void ImageCache::put(const QString& key, QImage image) {
+  image = premultiplied(std::move(image));
   Entry e;
   e.packed = image.isNull() ? nullptr : pack(image);
   e.image = std::move(image);
@@ -132,9 +140,8 @@ void ImageCache::put(const QString& key, QImage image) {
 }
 
 void ImageCache::putPackLater(const QString& key, QImage image) {
-  if (image.format() != QImage::Format_ARGB32_Premultiplied && !image.isNull())
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  images_.insert(key, Entry{.image = std::move(image), .packed = nullptr, .packLater = true});
+  images_.insert(
+      key, Entry{.image = premultiplied(std::move(image)), .packed = nullptr, .packLater = true});
 }
 
 void ImageCache::trim() {

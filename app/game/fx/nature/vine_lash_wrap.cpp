@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "canvas/cache_registry.h"
 #include "components/fighter_component.h"
 #include "engine/game.h"
 #include "fx/edge_glow.h"
@@ -99,12 +100,17 @@ VineWrapHoop VineWrapGeometry::torsoHoopAt(double h) const {
 
 std::shared_ptr<const VineWrapGeometry> geometryOf(
     const std::shared_ptr<const fx::GlowMask>& mask) {
-  // Keyed by the mask; an entry goes once its mask is no longer held elsewhere.
-  static std::map<const fx::GlowMask*,
-                  std::pair<std::weak_ptr<const fx::GlowMask>, std::shared_ptr<VineWrapGeometry>>>
-      cache;
+  // Keyed by the mask; an entry goes once its mask is held by nothing but the entry's own
+  // geometry, and with its battle (the masks are that battle's).
+  using Cache = std::map<const fx::GlowMask*, std::pair<std::weak_ptr<const fx::GlowMask>,
+                                                        std::shared_ptr<VineWrapGeometry>>>;
+  static Cache cache;
+  static const CacheRegistry::Handle entry =
+      CacheRegistry::add({.name = "vine wrap geometry",
+                          .scope = CacheRegistry::Scope::battle,
+                          .release = [] { cache.clear(); }});
   if (!mask) return nullptr;
-  std::erase_if(cache, [](const auto& e) { return e.second.first.expired(); });
+  std::erase_if(cache, [](const auto& e) { return e.second.first.use_count() <= 1; });
   auto it = cache.find(mask.get());
   if (it != cache.end()) return it->second.second;
   auto g = VineWrapGeometry::fromMask(mask);

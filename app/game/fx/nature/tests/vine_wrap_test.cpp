@@ -2,6 +2,7 @@
 // vines. The art comes from the generated asset bundle.
 #include <gtest/gtest.h>
 
+#include "canvas/cache_registry.h"
 #include "engine/game.h"
 #include "engine/image_cache.h"
 #include "fx/edge_glow.h"
@@ -84,6 +85,27 @@ TEST(VineWrapGeometry, CachedWhileTheMaskLives) {
   auto a = geometryOf(mask);
   EXPECT_EQ(a, geometryOf(mask));
   EXPECT_EQ(geometryOf(nullptr), nullptr);
+}
+
+// The geometry keeps its mask: were the cache to wait for the mask to die, neither ever would.
+TEST(VineWrapGeometry, LetsItsMaskGo) {
+  auto mask = maskOf({"#.", ".."});
+  const std::weak_ptr<const fx::GlowMask> watched = mask;
+  auto held = geometryOf(mask);
+  mask.reset();
+  geometryOf(maskOf({".#", ".."}));
+  EXPECT_FALSE(watched.expired()) << "a geometry still in use keeps its mask";
+  held.reset();
+  geometryOf(maskOf({".#", ".."}));
+  EXPECT_TRUE(watched.expired());
+
+  // A battle's end lets go of every entry, the masks the caches held with them.
+  auto kept = maskOf({"##", ".."});
+  const std::weak_ptr<const fx::GlowMask> keptWatched = kept;
+  geometryOf(kept);
+  kept.reset();
+  CacheRegistry::release(CacheRegistry::Scope::battle);
+  EXPECT_TRUE(keptWatched.expired());
 }
 
 TEST(VineWrapGeometry, BodyMaskFallsBackToTheFighterBox) {

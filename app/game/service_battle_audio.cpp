@@ -15,6 +15,9 @@ void started(QCoro::Task<T> task) {
 class ServiceLoop final : public fx::FxLoopHandle {
  public:
   explicit ServiceLoop(std::shared_ptr<app::AudioLoopHandle> handle) : handle_(std::move(handle)) {}
+  // An owner gone without ending its loop (a scene closed mid-effect, a delayed fade dropped
+  // with it): the service would otherwise keep the sound looping for the rest of the run.
+  ~ServiceLoop() override { stop(); }
   void stop() override {
     if (handle_) handle_->stop();
   }

@@ -112,6 +112,23 @@ TEST(ServiceBattleAudio, EffectsLoopsMusicAndAmbienceReachTheService) {
   EXPECT_TRUE(audioPlayLog().value().isEmpty());
 }
 
+// A scene that goes with loops still running (left mid-effect, a fade's steps dropped with it)
+// takes them along: nothing keeps looping at the hub.
+TEST(ServiceBattleAudio, LoopsStopWithTheirOwner) {
+  NullDriverAudio a;
+  ASSERT_TRUE(a.service->isReady());
+  game::ServiceBattleAudio audio(a.service);
+  game::BattleAudio& scene = audio;
+  auto loop = scene.startLoop("hum.wav", 0.5);
+  auto copy = loop;
+  a.settle();
+  EXPECT_EQ(a.service->liveLoopCount(), 1);
+  loop.reset();
+  EXPECT_EQ(a.service->liveLoopCount(), 1) << "another owner still holds it";
+  copy.reset();
+  EXPECT_EQ(a.service->liveLoopCount(), 0);
+}
+
 // The designed-audio hold closes the app-wide gate until its last copy goes, also when the
 // scene's output has gone first.
 TEST(ServiceBattleAudio, DesignedHoldsNestAndOutliveTheOutput) {

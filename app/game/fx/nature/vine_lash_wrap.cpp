@@ -102,13 +102,14 @@ std::shared_ptr<const VineWrapGeometry> geometryOf(
     const std::shared_ptr<const fx::GlowMask>& mask) {
   // Keyed by the mask; an entry goes once its mask is held by nothing but the entry's own
   // geometry, and with its battle (the masks are that battle's).
-  using Cache = std::map<const fx::GlowMask*, std::pair<std::weak_ptr<const fx::GlowMask>,
-                                                        std::shared_ptr<VineWrapGeometry>>>;
+  using Cache =
+      std::map<const fx::GlowMask*,
+               std::pair<std::weak_ptr<const fx::GlowMask>, std::shared_ptr<VineWrapGeometry>>>;
   static Cache cache;
-  static const CacheRegistry::Handle entry =
-      CacheRegistry::add({.name = "vine wrap geometry",
-                          .scope = CacheRegistry::Scope::battle,
-                          .release = [] { cache.clear(); }});
+  static const CacheRegistry::Handle entry = CacheRegistry::add(
+      {.name = "vine wrap geometry", .scope = CacheRegistry::Scope::battle, .release = [] {
+         cache.clear();
+       }});
   if (!mask) return nullptr;
   std::erase_if(cache, [](const auto& e) { return e.second.first.use_count() <= 1; });
   auto it = cache.find(mask.get());

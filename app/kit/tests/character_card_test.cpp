@@ -182,15 +182,21 @@ TEST(StartScreenTest, TheBackdropsKeepOnlyTheirDeviceSizeCopies) {
   EXPECT_NE(expected.pixel(480, 500), expected.pixel(480, 20)) << "the city under the sky";
 }
 
-// The crowd's pictures go with the start screen: shared while it shows, let go when it leaves.
+// The crowd's pictures go with the start screen: shared while it shows, let go after the frame
+// that replaced it, unless a start screen is back by then.
 TEST(StartScreenTest, TheCrowdsPicturesLeaveWithTheScreen) {
   KitImages::clear();
   const QString bear = QStringLiteral("assets/images/characters/bear/intro.png");
-  ui::testing::UiHarness h(
-      ParallaxStartBackground::make({.characters = StartScreenCharacters::make()}),
-      QSize(640, 360));
+  auto startScreen = [] {
+    return ParallaxStartBackground::make({.characters = StartScreenCharacters::make()});
+  };
+  ui::testing::UiHarness h(startScreen(), QSize(640, 360));
   h.pump();
   EXPECT_TRUE(KitImages::holds(bear));
+  h.setApp(ui::SizedBox::shrink());
+  h.setApp(startScreen());
+  h.pump();
+  EXPECT_TRUE(KitImages::holds(bear)) << "the screen came back before its pictures went";
   h.setApp(ui::SizedBox::shrink());
   h.pump();
   EXPECT_FALSE(KitImages::holds(bear));

@@ -5,9 +5,11 @@
 #include "kit/utils/kit_services.h"
 #include "kit/widgets/icons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -222,9 +224,16 @@ ui::WidgetPtr StartScreenCharacters::build(ui::BuildContext&) const {
 
 namespace {
 
+// Start screens showing a crowd right now.
+int& liveCrowds() {
+  static int live = 0;
+  return live;
+}
+
 class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
  public:
   void initState() override {
+    if (widget().args.characters) ++liveCrowds();
     drift_ = std::make_unique<ui::AnimationController>(context(), 14.0);
     intro_ = std::make_unique<ui::AnimationController>(context(), 5.0);
     drift_->repeat();
@@ -241,14 +250,23 @@ class ParallaxState final : public ui::StateOf<ParallaxStartBackground> {
   void dispose() override {
     intro_->dispose();
     drift_->dispose();
-    // The crowd's pictures (20 MB) are the start screen's alone.
+    // The crowd's pictures (20 MB) are the start screen's alone, and so are the window-sized
+    // backdrops. Handing that much back to the system takes milliseconds, so it waits until the
+    // frame that replaced the screen is out; the pictures stay when a start screen is back by then.
+    QStringList pictures;
     if (widget().args.characters) {
-      QStringList pictures;
+      --liveCrowds();
       const auto [front, back] = startScreenRows();
       for (const auto* row : {&front, &back})
         for (Species s : *row) pictures << figurePicture(s);
-      KitImages::release(pictures);
     }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        // The backdrops go with this call.
+        [pictures, layers = std::array{sky_, midCity_, nearCity_}] {
+          if (!pictures.isEmpty() && liveCrowds() == 0) KitImages::release(pictures);
+        },
+        Qt::QueuedConnection);
   }
   double progress() const { return Curves::easeInOutCubic.transform(intro_->value()); }
   ui::WidgetPtr build(ui::BuildContext& context) override { return scene(context); }

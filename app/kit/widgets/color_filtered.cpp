@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace grivvet::kit {
@@ -80,7 +81,15 @@ void RenderColorFiltered::paint(ui::PaintContext& context, QPointF offset) {
     KeptKey key{contentKey, size(), scale, filter};
     QImage layer = kept.images.use(key);
     if (layer.isNull()) {
-      layer = kept.images.keep(std::move(key), paintLayer(LayerBuffers::image(px)));
+      // An image painted on holds its paint engine as long as it lives: what is kept is a copy,
+      // and the engine goes with the image it was painted into.
+      QImage painted = paintLayer(LayerBuffers::image(px));
+      QImage copy = LayerBuffers::image(px);
+      if (!copy.isNull() && copy.bytesPerLine() == painted.bytesPerLine()) {
+        std::memcpy(copy.bits(), painted.constBits(), std::size_t(painted.sizeInBytes()));
+        painted = std::move(copy);
+      }
+      layer = kept.images.keep(std::move(key), std::move(painted));
       ++kept.made;
     }
     drawImageNearest(painter, QRectF(offset, size()), layer, QRectF(layer.rect()));

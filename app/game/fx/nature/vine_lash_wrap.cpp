@@ -106,10 +106,19 @@ std::shared_ptr<const VineWrapGeometry> geometryOf(
       std::map<const fx::GlowMask*,
                std::pair<std::weak_ptr<const fx::GlowMask>, std::shared_ptr<VineWrapGeometry>>>;
   static Cache cache;
+  // Bound by the glow masks alive, which have their own cap.
   static const CacheRegistry::Handle entry = CacheRegistry::add(
-      {.name = "vine wrap geometry", .scope = CacheRegistry::Scope::battle, .release = [] {
-         cache.clear();
-       }});
+      {.name = "vine wrap geometry",
+       .scope = CacheRegistry::Scope::battle,
+       .bytes =
+           [] {
+             std::size_t bytes = 0;
+             for (const auto& [key, e] : cache)
+               bytes += sizeof(VineWrapGeometry) +
+                        (e.second->left().capacity() + e.second->right().capacity()) * sizeof(int);
+             return bytes;
+           },
+       .release = [] { cache.clear(); }});
   if (!mask) return nullptr;
   std::erase_if(cache, [](const auto& e) { return e.second.first.use_count() <= 1; });
   auto it = cache.find(mask.get());

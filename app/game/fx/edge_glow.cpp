@@ -40,7 +40,7 @@ QString maskKey(const Sprite& sprite, int cells) {
 
 std::size_t bytesOf(const GlowMask& m) {
   return m.solid.size() + m.solidCells.size() * sizeof(std::uint32_t) +
-         m.columnTops.size() * sizeof(std::int32_t);
+         (m.columnTops.size() + m.columnBottoms.size()) * sizeof(std::int32_t);
 }
 
 // The masks of the frames in use, least recently used first to go beyond a budget that holds a
@@ -144,10 +144,13 @@ GlowMask buildMask(long width, long height, int cells, bool exact, const Spans& 
   m.cells = cells;
   m.solid.assign(std::size_t(cells) * cells, 0);
   m.columnTops.assign(cells, -1);
+  m.columnBottoms.assign(cells, -1);
+  // Rows are visited top to bottom.
   auto set = [&](int i, int j) {
     m.solid[std::size_t(i) * cells + j] = 1;
     m.solidCells.push_back(std::uint32_t(i * cells + j));
     if (m.columnTops[j] < 0) m.columnTops[j] = i;
+    m.columnBottoms[j] = i;
   };
   if (exact) {  // one pixel a cell
     for (int i = 0; i < cells; ++i) {

@@ -26,9 +26,10 @@ namespace grivvet::fx {
 
 struct GlowMask {
   int cells = 0;
-  std::vector<std::uint8_t> solid;        // cells x cells, row-major
-  std::vector<std::uint32_t> solidCells;  // row * cells + column, row-major
-  std::vector<std::int32_t> columnTops;   // smallest covered row per column, -1 when empty
+  std::vector<std::uint8_t> solid;          // cells x cells, row-major
+  std::vector<std::uint32_t> solidCells;    // row * cells + column, row-major
+  std::vector<std::int32_t> columnTops;     // smallest covered row per column, -1 when empty
+  std::vector<std::int32_t> columnBottoms;  // largest covered row per column, -1 when empty
 
   // A pixel is covered when its alpha is above 7. `rgba`: the whole image, 4 bytes a pixel.
   static GlowMask fromPixels(const std::uint8_t* rgba, int width, int height, int cells,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
 
 #include "components/ellipse_shadow.h"
@@ -422,33 +421,6 @@ void LavaFront::render(QPainter& painter) {
   if (first) pool->renderEmbers(painter, true, this);
 }
 
-std::vector<std::int32_t> LavaPool::soleRowsOf(const fx::GlowMask& mask) {
-  const int n = mask.cells;
-  std::vector<std::int32_t> rows(std::size_t(std::max(n, 0)), -1);
-  for (int i = 0; i < n; ++i)
-    for (int j = n - 1; j >= 0; --j)
-      if (mask.solid[std::size_t(j * n + i)]) {
-        rows[std::size_t(i)] = j;
-        break;
-      }
-  return rows;
-}
-
-const std::vector<std::int32_t>& LavaPool::soleRowsFor(
-    const std::shared_ptr<const fx::GlowMask>& mask) {
-  // Keyed weakly: an entry goes with its mask.
-  struct Entry {
-    std::weak_ptr<const fx::GlowMask> mask;
-    std::vector<std::int32_t> rows;
-  };
-  static std::map<const fx::GlowMask*, Entry> table;
-  for (auto it = table.begin(); it != table.end();)
-    it = it->second.mask.expired() ? table.erase(it) : std::next(it);
-  auto it = table.find(mask.get());
-  if (it == table.end()) it = table.emplace(mask.get(), Entry{mask, soleRowsOf(*mask)}).first;
-  return it->second.rows;
-}
-
 void LavaPool::addFeetCells(CellQuads& quads, FighterComponent* fighter) const {
   if (!fighter || !fighter->isLoaded() || !fighter->isMounted() || mesh_.vertexCount() == 0) return;
   auto* body = fighter->bodySprite();
@@ -465,7 +437,7 @@ void LavaPool::addFeetCells(CellQuads& quads, FighterComponent* fighter) const {
     fx::GlowMask::forSprite(*frame, n);
     return;
   }
-  const auto& soles = soleRowsFor(mask);
+  const auto& soles = mask->columnBottoms;
   const QPointF p0 = body->toAbsolute(QPointF(0, 0));
   const QPointF p1 = body->toAbsolute(QPointF(body->width(), body->height()));
   const double left = std::min(p0.x(), p1.x()), right = std::max(p0.x(), p1.x());

@@ -120,12 +120,6 @@ class LavaPool : public Component {
   // The ramp index of a band under a fighter's shadow at ellipse value e (e > 1: outside).
   static int footIndex(int band, double e);
 
-  // Per mask column the lowest set row, -1 for an empty column.
-  static std::vector<std::int32_t> soleRowsOf(const fx::GlowMask& mask);
-  // The same, cached for as long as the mask lives.
-  static const std::vector<std::int32_t>& soleRowsFor(
-      const std::shared_ptr<const fx::GlowMask>& mask);
-
   void onMount() override;
   void onRemove() override;
   const std::vector<Component::Ref<LavaFront>>& fronts() const { return fronts_; }

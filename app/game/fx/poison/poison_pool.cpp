@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <numbers>
 
 #include "canvas/bump_splat.h"
@@ -665,30 +664,6 @@ void PoisonPool::render(QPainter& painter) {
 
 namespace {
 
-// The lowest opaque row of each mask column (-1 for none), once per mask. Stands in for the lava
-// fronts' rule until that lands; the owner replaces it.
-const std::vector<int>& soleRowsOf(const std::shared_ptr<const GlowMask>& mask) {
-  struct Entry {
-    std::weak_ptr<const GlowMask> mask;
-    std::vector<int> rows;
-  };
-  static std::map<const GlowMask*, Entry> table;
-  auto it = table.find(mask.get());
-  if (it != table.end() && it->second.mask.lock() == mask) return it->second.rows;
-  std::erase_if(table, [](const auto& e) { return e.second.mask.expired(); });
-  Entry e{mask, std::vector<int>(std::size_t(mask->cells), -1)};
-  // From the list of solid cells, not the whole grid: it runs row by row, so each column's last
-  // entry is its lowest.
-  const std::uint32_t n = std::uint32_t(mask->cells);
-  int row = 0;
-  std::uint32_t rowStart = 0;
-  for (const std::uint32_t index : mask->solidCells) {
-    for (; index >= rowStart + n; rowStart += n) ++row;
-    e.rows[index - rowStart] = row;
-  }
-  return (table[mask.get()] = std::move(e)).rows;
-}
-
 int toneOf(std::uint32_t color) {
   for (int t = 0; t < 9; ++t)
     if (kPoisonTones[std::size_t(t)] == color) return t;
@@ -744,7 +719,7 @@ void PoisonPool::addFeetCells(CellRuns& batch, PositionComponent* fighter) {
     GlowMask::forSprite(sprite, side);
     return;
   }
-  const std::vector<int>& soles = soleRowsOf(mask);
+  const std::vector<std::int32_t>& soles = mask->columnBottoms;
   const QPointF p0 = body->toAbsolute(QPointF(0, 0));
   const QPointF p1 = body->toAbsolute(QPointF(body->width(), body->height()));
   const int c0 = std::max(int(std::floor((std::min(p0.x(), p1.x()) - ox_) / texel_)), 0);

@@ -127,6 +127,18 @@ TEST(GlowMasks, CellRules) {
   EXPECT_EQ(exact.columnTops[4], 1);
   EXPECT_EQ(exact.columnTops[3], -1);
 
+  // Each column's highest and lowest covered rows (the pools sink feet to the lowest), -1 for
+  // an empty column; a gap between two covered cells does not end a column.
+  Pixels c(4, 4);
+  c.set(1, 0);
+  c.set(1, 1);
+  c.set(2, 1);
+  c.set(2, 2);
+  c.set(1, 3);
+  const auto columns = GlowMask::fromPixels(c.bytes.data(), c.w, c.h, 4, 0, 0, 4, 4);
+  EXPECT_EQ(columns.columnTops, (std::vector<std::int32_t>{-1, 0, 1, -1}));
+  EXPECT_EQ(columns.columnBottoms, (std::vector<std::int32_t>{-1, 3, 2, -1}));
+
   // One cell over a 4 x 4 rectangle hanging 2 px off the image's right edge counts only the
   // 8 pixels inside; exactly half of them covered covers the cell.
   Pixels q(4, 4);
@@ -224,6 +236,7 @@ void expectSameMask(const GlowMask& a, const GlowMask& b) {
   EXPECT_EQ(a.solid, b.solid);
   EXPECT_EQ(a.solidCells, b.solidCells);
   EXPECT_EQ(a.columnTops, b.columnTops);
+  EXPECT_EQ(a.columnBottoms, b.columnBottoms);
 }
 
 }  // namespace

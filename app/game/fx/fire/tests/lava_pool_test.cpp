@@ -228,19 +228,5 @@ TEST(LavaFront, FallingAndRisingDropsDrawStreaks) {
   }
 }
 
-TEST(LavaFront, SoleRowsAreTheLowestSetRowOfEachColumn) {
-  fx::GlowMask mask;
-  mask.cells = 4;
-  // clang-format off
-  mask.solid = {0, 1, 0, 0,
-                0, 1, 1, 0,
-                0, 0, 1, 0,
-                0, 1, 0, 0};
-  // clang-format on
-  EXPECT_EQ(LavaPool::soleRowsOf(mask), (std::vector<std::int32_t>{-1, 3, 2, -1}));
-  auto shared = std::make_shared<const fx::GlowMask>(mask);
-  EXPECT_EQ(&LavaPool::soleRowsFor(shared), &LavaPool::soleRowsFor(shared));
-}
-
 }  // namespace
 }  // namespace grivvet::game

@@ -14,11 +14,11 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <optional>
 
 #include "assets/asset_bundle.h"
 #include "canvas/cache_registry.h"
+#include "canvas/texel_size.h"
 #include "log/diagnostic_log.h"
 
 namespace grivvet::game {
@@ -224,41 +224,6 @@ class GlRunner {
 };
 #endif
 
-// The whole factor by which pixel art was scaled up: the greatest common divisor of the runs of
-// equal pixels along sampled rows and columns, when it divides both sides; 1 otherwise.
-int texelFactor(const QImage& image) {
-  const QImage img = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const int w = img.width(), h = img.height();
-  int g = 0;
-  auto addRun = [&](int run) { g = std::gcd(g, run); };
-  for (int y = 0; y < h && g != 1; y += 5) {
-    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    int run = 1;
-    for (int x = 1; x < w; ++x) {
-      if (row[x] == row[x - 1]) {
-        ++run;
-      } else {
-        addRun(run);
-        run = 1;
-      }
-    }
-    addRun(run);
-  }
-  for (int x = 0; x < w && g != 1; x += 5) {
-    int run = 1;
-    for (int y = 1; y < h; ++y) {
-      if (img.pixel(x, y) == img.pixel(x, y - 1)) {
-        ++run;
-      } else {
-        addRun(run);
-        run = 1;
-      }
-    }
-    addRun(run);
-  }
-  return g > 1 && w % g == 0 && h % g == 0 ? g : 1;
-}
-
 }  // namespace
 
 ShaderSprite::ShaderSprite(int priority, QString shaderName, Sprite sprite)
@@ -285,10 +250,8 @@ QImage ShaderSprite::runShader(const QString& shaderName, const QImage& image, d
 }
 
 QImage ShaderSprite::texelImage(const QImage& image) {
-  const int k = texelFactor(image);
-  if (k == 1) return image;
-  return image.scaled(image.width() / k, image.height() / k, Qt::IgnoreAspectRatio,
-                      Qt::FastTransformation);
+  return atTexelSize(
+      image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 bool ShaderSprite::warmUp() {
